@@ -1,0 +1,13 @@
+#include "game/game_info.h"
+
+namespace Zubrik {
+
+const char* ApplicationName() {
+    return "Zubrik";
+}
+
+const char* ApplicationVersion() {
+    return ZUBRIK_VERSION;
+}
+
+}  // namespace Zubrik
