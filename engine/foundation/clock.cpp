@@ -1,0 +1,27 @@
+#include "engine/foundation/clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace KX {
+
+double GetTimeSinceBoot() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long micro = now.tv_nsec / 1000;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(micro) * 0.000001;
+}
+
+void SleepMiliSec(unsigned ms) {
+    timespec left{};
+    if (ms == 0) {
+        left.tv_nsec = 10 * 1000;
+    } else {
+        left.tv_sec = static_cast<time_t>(ms / 1000);
+        left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace KX

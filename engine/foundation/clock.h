@@ -1,0 +1,16 @@
+// Time keeping for the frame timers.
+#pragma once
+
+namespace KX {
+
+// Seconds, with microsecond resolution, on a clock that never jumps (it is not
+// changed by setting the date). Its origin is unspecified: only differences
+// between two readings mean anything.
+double GetTimeSinceBoot();
+
+// Suspends the calling thread for `ms` milliseconds; 0 sleeps 10 microseconds
+// (enough to yield the processor). Sleeps the whole time even when signals
+// interrupt it.
+void SleepMiliSec(unsigned ms);
+
+}  // namespace KX

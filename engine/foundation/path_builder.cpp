@@ -1,0 +1,144 @@
+#include "engine/foundation/path_builder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace KX {
+
+namespace {
+
+constexpr char kProgramVolume[] = "PROGDIR:";
+constexpr char kResourcesVolume[] = "PROGDIR:res/";
+constexpr char kConfigVolume[] = "ENVARC:";
+constexpr char kTemporaryVolume[] = "T:";
+
+bool StartsWith(const TString& text, const char* prefix, u32& prefix_length) {
+    prefix_length = static_cast<u32>(std::strlen(prefix));
+    return text.Length() >= prefix_length && std::memcmp(text.c_str(), prefix, prefix_length) == 0;
+}
+
+bool IsFolder(const TString& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Appends `folder` and a "/" unless it already ends in one.
+void AppendFolder(TString& out, const char* folder) {
+    out += folder;
+    if (out.Length() && out[out.Length() - 1] != '/')
+        out += '/';
+}
+
+// The per-user configuration folder as it is now, ending in "/".
+void AppendConfigFolder(TString& out) {
+    const char* home_override = std::getenv("ZUBRIK_HOME");
+    if (home_override && *home_override) {
+        AppendFolder(out, home_override);
+        return;
+    }
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') {
+        AppendFolder(out, config);
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = getpwuid(getuid());
+        home = user && user->pw_dir ? user->pw_dir : "/tmp";
+    }
+    AppendFolder(out, home);
+    out += ".config/";
+}
+
+void AppendTemporaryFolder(TString& out) {
+    const char* tmp = std::getenv("TMPDIR");
+    AppendFolder(out, tmp && *tmp ? tmp : "/tmp");
+}
+
+}  // namespace
+
+const TString& GetExeFullName() {
+    static TString full_name;
+    static bool worked_out = false;
+    if (!worked_out) {
+        worked_out = true;
+        char name[4096];
+        const ssize_t n = readlink("/proc/self/exe", name, sizeof(name));
+        if (n > 0 && static_cast<size_t>(n) < sizeof(name))
+            full_name.Set(name, static_cast<u32>(n));
+    }
+    return full_name;
+}
+
+PathBuilder* PathBuilder::Access() {
+    static PathBuilder instance;
+    return &instance;
+}
+
+PathBuilder::PathBuilder() {
+    static const char* const kBases[kPathIDCount] = {
+        "PROGDIR:res/", "PROGDIR:docs/", "T:", "PROGDIR:tmp/", "PROGDIR:",
+        "PROGDIR:res/", "PROGDIR:tmp/", "PROGDIR:docs/", "", "PROGDIR:",
+    };
+    for (unsigned i = 0; i < kPathIDCount; ++i)
+        bases[i] = kBases[i];
+    const unsigned documents[] = {static_cast<unsigned>(PathID::Documents), static_cast<unsigned>(PathID::UserData)};
+    const unsigned temporary[] = {static_cast<unsigned>(PathID::Temporary), static_cast<unsigned>(PathID::TemporaryCache)};
+    for (unsigned i : documents)
+        bases[i].Printf("%s%s/%s/", kConfigVolume, company_name, application_name);
+    for (unsigned i : temporary)
+        bases[i].Printf("%s%s/%s/", kTemporaryVolume, company_name, application_name);
+    for (TString& base : bases)
+        for (u32 k = 0; k < base.Length(); ++k)
+            if (base[k] == ' ')
+                base[k] = '_';
+
+    // The program's folder: its full name cut after the last separator.
+    const TString& exe = GetExeFullName();
+    u32 cut = exe.Length();
+    while (cut > 0 && exe[cut - 1] != '/' && exe[cut - 1] != '\\')
+        --cut;
+    program_folder.Set(exe.c_str(), cut);
+    bases[static_cast<unsigned>(PathID::Executable)] = program_folder;
+
+    resources_folder = program_folder;
+    resources_folder += "res/";
+    if (!IsFolder(resources_folder)) {
+        TString installed(ZUBRIK_DATA_DIR "/res/");
+        if (IsFolder(installed))
+            resources_folder = installed;
+    }
+}
+
+void PathBuilder::AppendResolved(TString& out, const TString& base) const {
+    u32 skip = 0;
+    if (StartsWith(base, kResourcesVolume, skip))
+        out += resources_folder;
+    else if (StartsWith(base, kProgramVolume, skip))
+        out += program_folder;
+    else if (StartsWith(base, kConfigVolume, skip))
+        AppendConfigFolder(out);
+    else if (StartsWith(base, kTemporaryVolume, skip))
+        AppendTemporaryFolder(out);
+    else
+        skip = 0;
+    out.Append(base.c_str() + skip, base.Length() - skip);
+}
+
+TString& PathBuilder::BuildCPath(const char* name, PathID id) {
+    if (name && scratch.capacity && name >= scratch.buffer && name < scratch.buffer + scratch.capacity) {
+        // The name is the previous result: keep a copy before overwriting it.
+        const TString copy(name);
+        return BuildCPath(copy.c_str(), id);
+    }
+    scratch.Truncate(0);
+    AppendResolved(scratch, Base(id));
+    scratch += name;
+    return scratch;
+}
+
+}  // namespace KX

@@ -1,0 +1,83 @@
+// KX::PathBuilder — where every file of the program lives.
+//
+// Every file is named relative to one of ten base folders chosen by a
+// KX::PathID. The bases are kept in the platform-neutral volume notation
+// ("PROGDIR:res/", "ENVARC:Kxsoft/Zubrik/", "T:Kxsoft/Zubrik/") and turned
+// into real folders each time a path is built:
+//   "PROGDIR:"  the folder that holds the program file (from /proc/self/exe);
+//               "PROGDIR:res/" is that folder's res/ when it has one, else the
+//               installed data folder's res/ (ZUBRIK_DATA_DIR) when that has
+//               one, so both a build tree and an installed game find their
+//               data.
+//   "ENVARC:"   the per-user configuration folder: $ZUBRIK_HOME when set
+//               (tests point it at a private folder), else $XDG_CONFIG_HOME,
+//               else ~/.config. Read at every use, never cached.
+//   "T:"        the temporary folder: $TMPDIR, else /tmp.
+// So the per-user files live in ~/.config/Kxsoft/Zubrik/.
+//
+// One singleton builds every path into one scratch string: a returned path is
+// valid only until the next path is built, and callers copy it before building
+// another. Main thread only.
+#pragma once
+
+#include "engine/foundation/tstring.h"
+
+namespace KX {
+
+// The maker's and the application's names; in folder names every space
+// becomes "_".
+inline constexpr char company_name[] = "Kxsoft";
+inline constexpr char application_name[] = "Zubrik";
+
+// Selects a base folder. The values are stable.
+enum class PathID : unsigned {
+    Resources = 0,       // "PROGDIR:res/": read-only game data
+    Documents = 1,       // "ENVARC:maker/app/"
+    Temporary = 2,       // "T:maker/app/"
+    TemporaryCache = 3,  // the same as Temporary
+    Program = 4,         // "PROGDIR:"
+    Assets = 5,          // "PROGDIR:res/"
+    ProgramTemp = 6,     // "PROGDIR:tmp/"
+    UserData = 7,        // the same as Documents: settings, scores, tutorials
+    AsIs = 8,            // empty: the name is already a complete path
+    Executable = 9,      // the folder of the program file
+};
+inline constexpr unsigned kPathIDCount = 10;
+
+class PathBuilder {
+public:
+    // The singleton, constructed on first use and destroyed at program exit.
+    static PathBuilder* Access();
+
+    // Builds the base of `id` followed by `name` (null adds nothing) as a real
+    // path and returns the scratch string holding it; the next build
+    // overwrites it. For AsIs the name comes back unchanged.
+    TString& BuildCPath(const char* name, PathID id);
+
+    // The base of `id` in volume notation, ending in "/" or ":" or empty.
+    // Lives as long as the singleton; never changes.
+    const TString& Base(PathID id) const { return bases[static_cast<unsigned>(id)]; }
+
+    PathBuilder(const PathBuilder&) = delete;
+    PathBuilder& operator=(const PathBuilder&) = delete;
+
+private:
+    PathBuilder();
+    ~PathBuilder() = default;
+
+    // Appends the real folder for the volume that starts `base` (if any) and
+    // the rest of `base` to `out`.
+    void AppendResolved(TString& out, const TString& base) const;
+
+    TString bases[kPathIDCount];
+    TString scratch;
+    TString program_folder;    // "PROGDIR:" resolved, ends in "/" (or empty)
+    TString resources_folder;  // "PROGDIR:res/" resolved, ends in "/"
+};
+
+// The full name of the program file, read once from /proc/self/exe and kept
+// for the rest of the run; empty when it cannot be read. The reference lives
+// until program exit.
+const TString& GetExeFullName();
+
+}  // namespace KX

@@ -1,0 +1,148 @@
+#include "engine/foundation/path_builder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using KX::PathBuilder;
+using KX::PathID;
+
+// Sets (or with null unsets) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::string Build(const char* name, PathID id) {
+    return PathBuilder::Access()->BuildCPath(name, id).c_str();
+}
+
+std::string ProgramFolder() {
+    std::string exe = KX::GetExeFullName().c_str();
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+TEST(PathBuilder, BasesInVolumeNotation) {
+    const struct {
+        PathID id;
+        const char* base;
+    } cases[] = {
+        {PathID::Resources, "PROGDIR:res/"},       {PathID::Documents, "ENVARC:Kxsoft/Zubrik/"},
+        {PathID::Temporary, "T:Kxsoft/Zubrik/"},   {PathID::TemporaryCache, "T:Kxsoft/Zubrik/"},
+        {PathID::Program, "PROGDIR:"},             {PathID::Assets, "PROGDIR:res/"},
+        {PathID::ProgramTemp, "PROGDIR:tmp/"},     {PathID::UserData, "ENVARC:Kxsoft/Zubrik/"},
+        {PathID::AsIs, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(PathBuilder::Access()->Base(c.id).c_str(), c.base) << static_cast<unsigned>(c.id);
+    EXPECT_EQ(PathBuilder::Access()->Base(PathID::Executable).c_str(), ProgramFolder());
+}
+
+TEST(PathBuilder, ProgramFolderComesFromTheRunningExecutable) {
+    const std::string exe = KX::GetExeFullName().c_str();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe[0], '/');
+    struct stat status;
+    EXPECT_EQ(stat(exe.c_str(), &status), 0);
+    EXPECT_EQ(Build("autoup.exe", PathID::Executable), ProgramFolder() + "autoup.exe");
+    EXPECT_EQ(Build("x", PathID::Program), ProgramFolder() + "x");
+    EXPECT_EQ(Build("x", PathID::ProgramTemp), ProgramFolder() + "tmp/x");
+}
+
+TEST(PathBuilder, ResourcesAreBesideTheProgramOrInstalled) {
+    const std::string beside = ProgramFolder() + "res/";
+    const std::string installed = ZUBRIK_DATA_DIR "/res/";
+    const std::string expected = IsFolder(beside) || !IsFolder(installed) ? beside : installed;
+    EXPECT_EQ(Build("res.xml", PathID::Resources), expected + "res.xml");
+    EXPECT_EQ(Build("res.xml", PathID::Assets), expected + "res.xml");
+}
+
+TEST(PathBuilder, AsIsAndNullNames) {
+    EXPECT_EQ(Build("/some/where/file.png", PathID::AsIs), "/some/where/file.png");
+    EXPECT_EQ(Build(nullptr, PathID::AsIs), "");
+    EXPECT_EQ(Build(nullptr, PathID::Program), ProgramFolder());
+}
+
+TEST(PathBuilder, UserFolderFollowsTheEnvironmentAtEveryUse) {
+    KXTest::TempHome first;
+    EXPECT_EQ(Build("settings.dat", PathID::UserData), first.Path() + "/Kxsoft/Zubrik/settings.dat");
+    EXPECT_EQ(Build("x", PathID::Documents), first.Path() + "/Kxsoft/Zubrik/x");
+    {
+        KXTest::TempHome second;
+        EXPECT_EQ(Build("settings.dat", PathID::UserData), second.Path() + "/Kxsoft/Zubrik/settings.dat");
+    }
+    EXPECT_EQ(Build("settings.dat", PathID::UserData), first.Path() + "/Kxsoft/Zubrik/settings.dat");
+}
+
+TEST(PathBuilder, UserFolderWithoutOverride) {
+    ScopedEnv no_override("ZUBRIK_HOME", nullptr);
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/xdg/config", "/home/ann", "/xdg/config/Kxsoft/Zubrik/settings.dat"},
+        {"/xdg/config/", "/home/ann", "/xdg/config/Kxsoft/Zubrik/settings.dat"},
+        {nullptr, "/home/ann", "/home/ann/.config/Kxsoft/Zubrik/settings.dat"},
+        {"", "/home/ann/", "/home/ann/.config/Kxsoft/Zubrik/settings.dat"},
+        {"relative/ignored", "/home/bob", "/home/bob/.config/Kxsoft/Zubrik/settings.dat"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(Build("settings.dat", PathID::UserData), c.expected);
+    }
+}
+
+TEST(PathBuilder, TemporaryFolderFollowsTMPDIR) {
+    {
+        ScopedEnv tmp("TMPDIR", "/var/tmp/mine");
+        EXPECT_EQ(Build("t", PathID::Temporary), "/var/tmp/mine/Kxsoft/Zubrik/t");
+        EXPECT_EQ(Build("t", PathID::TemporaryCache), "/var/tmp/mine/Kxsoft/Zubrik/t");
+    }
+    ScopedEnv no_tmp("TMPDIR", nullptr);
+    EXPECT_EQ(Build("t", PathID::Temporary), "/tmp/Kxsoft/Zubrik/t");
+}
+
+TEST(PathBuilder, EachBuildOverwritesTheScratchString) {
+    KX::TString& first = PathBuilder::Access()->BuildCPath("a.xml", PathID::AsIs);
+    KX::TString& second = PathBuilder::Access()->BuildCPath("b.xml", PathID::AsIs);
+    EXPECT_EQ(&first, &second);
+    EXPECT_STREQ(first.c_str(), "b.xml");
+    // Building from the previous result is safe.
+    const std::string again = PathBuilder::Access()->BuildCPath(second.c_str(), PathID::Program).c_str();
+    EXPECT_EQ(again, ProgramFolder() + "b.xml");
+}
+
+}  // namespace
