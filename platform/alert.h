@@ -1,0 +1,37 @@
+// Modal message boxes.
+//
+// ShowAlert shows a message box on the program's window (or on the desktop
+// when no window is open) and waits for the user's answer. It never blocks an
+// unattended run: when the process-wide unattended flag is set (scripted runs
+// and tests set it), or when no display is available, it writes the message to
+// standard error and returns the default answer at once.
+#pragma once
+
+namespace KX {
+
+// Kind of message. It does not change the box.
+enum AlertType : int { AlertType_Info = 0, AlertType_Warning = 1, AlertType_Error = 2 };
+
+// Buttons of the box: mode 1 shows "Yes" and "No"; every other mode shows
+// the single button "Okay".
+enum AlertMode : int { AlertMode_Okay = 0, AlertMode_YesNo = 1 };
+
+// The answer: 1 for Yes (or Okay in mode 0), 0 for No.
+enum AlertAnswer : int { AlertAnswer_No = 0, AlertAnswer_Yes = 1 };
+
+// Shows the box and returns the answer:
+//   mode 1: 1 for Yes, 0 for No (closing the box counts as `default_answer`);
+//   mode 0: 1;
+//   any mode above 1: `default_answer`.
+// Without a user (unattended, or no display, or the box cannot be shown):
+// mode 0 gives 1, every other mode `default_answer`. Null texts read as "".
+// Main thread only.
+AlertAnswer ShowAlert(const char* title, const char* text, AlertType type, AlertMode mode,
+                      AlertAnswer default_answer);
+
+// The unattended flag (false at start). While it is set, no message box is
+// ever shown.
+void SetUnattended(bool unattended);
+bool IsUnattended();
+
+}  // namespace KX

@@ -1,0 +1,57 @@
+// OS4WindowClient — what the platform window needs from the engine above it.
+//
+// The window layer sits below the application framework and the render
+// layer: it links against neither. Everything it hands upwards (drawable size,
+// window geometry, input records, the frame's special command) and the
+// creation of the OpenGL render state go through this interface, which the
+// program entry implements over the game manager, its input and KX::RAL and
+// passes to OS4Window::SetClient before Create. Tests implement it to observe
+// the window.
+//
+// Every call comes from the main thread during an OS4Window operation; the
+// window never stores what it is handed here beyond the call.
+#pragma once
+
+#include "engine/app/input.h"
+
+class OS4Window;
+
+class OS4WindowClient {
+public:
+    virtual ~OS4WindowClient() = default;
+
+    // ---- Render layer.
+    // Creates the OpenGL context on `window` and sets up the render state
+    // (RAL::InitRAL). False when there is no context (or the user refused a
+    // software renderer); the window then closes again.
+    virtual bool InitRenderer(OS4Window& window) = 0;
+    // Releases the render state and the context (RAL::DestroyRAL). Called by
+    // every OS4Window::Destroy while a system window is open; must be
+    // harmless without a context.
+    virtual void DestroyRenderer() = 0;
+
+    // ---- Game manager.
+    // New drawable size in pixels (GameManager::SetDisplay with the
+    // application aspect ratio, factor 1.0 and `pixel_aspect`).
+    virtual void SetDisplay(int width, int height, float pixel_aspect) = 0;
+    // The stored window rectangle (left, top, right, bottom in desktop pixels)
+    // and maximized flag; false when none is stored (GameManager::RestoreWindowSize).
+    virtual bool RestoreWindowSize(int rect[4], bool& maximized) = 0;
+    // Stores the window rectangle and maximized flag (GameManager::StoreWindowSize).
+    virtual void StoreWindowSize(const int rect[4], bool maximized) = 0;
+    // The window went to full screen (true) or back to a window (false).
+    virtual void OnFullscreenChange(bool fullscreen) = 0;
+    // The frame's navigation command (GameManager::SetSpecialCommand), once
+    // per HandleEvents; 0 means none.
+    virtual void SetSpecialCommand(KX::SpecialCommand command) = 0;
+
+    // ---- Input.
+    virtual void QueueTouchInput(const KX::TouchInput& touch) = 0;
+    virtual void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) = 0;
+    // A trigger is waiting for a new binding (Input::IsConfiguring).
+    virtual bool IsConfiguringTrigger() = 0;
+    // The text keyboard is active (KX::IsKeyboardActive).
+    virtual bool IsKeyboardActive() = 0;
+    // Stores the frame's text character (KX::keyboard_char); 0 clears it.
+    virtual void SetKeyboardChar(char c) = 0;
+};
