@@ -1,0 +1,129 @@
+#include "engine/render/display_metrics.h"
+
+#include <cmath>
+
+#include "engine/render/ral.h"
+
+namespace KX {
+
+int window_width = 1024;
+int window_height = 768;
+float application_width = 1024.0f;
+float application_height = 768.0f;
+float square_pixel_adjust = 1.0f;
+int screen_width = 1024;
+int screen_height = 768;
+int viewport[4] = {0, 0, 1024, 768};
+float aspect_determine_width = 1024.0f;
+float aspect_determine_height = 768.0f;
+int application_design_orientation = 1;
+int screen_largest_size = 1024;
+
+namespace {
+
+const float kAspectRatios[AspectRatio_Count] = {1.3333334f, 0.75f, 1.5f,       0.6666667f,
+                                                1.7777778f, 0.5625f, 1.6f, 0.625f};
+
+}  // namespace
+
+void BeginFrame(double aspect, bool fill) {
+    screen_width = static_cast<int>(application_width);
+    screen_height = static_cast<int>(application_height);
+    int x, y, w, h;
+    if (fill) {
+        x = static_cast<int>((window_width - square_pixel_adjust * application_width) * 0.5f);
+        y = static_cast<int>((window_height - application_height) * 0.5f);
+        w = static_cast<int>(square_pixel_adjust * application_width);
+        h = screen_height;
+    } else {
+        if (aspect >= 0.0) {
+            w = static_cast<int>(aspect * application_height);
+            h = screen_height;
+            if (application_width < w) {
+                w = screen_width;
+                h = static_cast<int>(application_width / aspect);
+            }
+            if (w == 0)
+                w = 1;
+            if (h == 0)
+                h = 1;
+        } else {
+            w = screen_width;
+            h = screen_height;
+        }
+        w = static_cast<int>(square_pixel_adjust * w);
+        x = (window_width - w) / 2;
+        y = (window_height - h) / 2;
+    }
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = w;
+    viewport[3] = h;
+    RAL::Viewport(x, y, w, h);
+}
+
+void EndFrame() { RAL::SwapBuffers(); }
+
+void RestoreViewport() { RAL::Viewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
+
+void GetScreenSize(int& w, int& h) {
+    w = screen_width;
+    h = screen_height;
+}
+
+void GetViewportSize(int& w, int& h) {
+    w = viewport[2];
+    h = viewport[3];
+}
+
+void glsNormalizedScissor(float x, float y, float w, float h) {
+    const float vw = static_cast<float>(viewport[2]);
+    const float vh = static_cast<float>(viewport[3]);
+    RAL::ScissorScreen(static_cast<int>(viewport[0] + x * vw),
+                       static_cast<int>(viewport[1] + vh - y * vh - h * vh),
+                       static_cast<int>(w * vw), static_cast<int>(h * vh));
+}
+
+void NormalizeTouchCoordinates(float& x, float& y, bool relative) {
+    if (!relative) {
+        x -= static_cast<float>(viewport[0]);
+        y -= static_cast<float>(viewport[1]);
+    }
+    if (viewport[2] != 0)
+        x /= static_cast<float>(viewport[2]);
+    if (viewport[3] != 0)
+        y /= static_cast<float>(viewport[3]);
+}
+
+float GetAspectRatioAsFloat(int ratio) {
+    return (ratio >= 0 && ratio < AspectRatio_Count) ? kAspectRatios[ratio] : kAspectRatios[0];
+}
+
+int DetermineCommonScreenSize() {
+    if (screen_largest_size <= 480)
+        return 0;
+    if (screen_largest_size <= 800)
+        return 1;
+    if (screen_largest_size <= 1024)
+        return 2;
+    return 3;
+}
+
+int DetermineBestMatchingAspectRatio() {
+    const int start = application_design_orientation != 0 ? 0 : 1;
+    if (application_height <= 0.0f)
+        return start;
+    const float r = aspect_determine_width / aspect_determine_height;
+    int best = start;
+    float best_distance = 100000.0f;
+    for (int ratio = start; ratio < AspectRatio_Count; ratio += 2) {
+        const float d = std::fabs(r - kAspectRatios[ratio]);
+        if (d < best_distance) {
+            best_distance = d;
+            best = ratio;
+        }
+    }
+    return best;
+}
+
+}  // namespace KX

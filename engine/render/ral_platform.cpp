@@ -1,0 +1,132 @@
+// The parts of KX::RAL that meet the platform window: the OpenGL context,
+// the pointer, display-mode requests, vsync and the window's start-up options.
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/render/gl_calls.h"
+#include "engine/render/ral.h"
+#include "platform/alert.h"
+#include "platform/gl_binding.h"
+#include "platform/os4_window.h"
+#include "platform/startup_options.h"
+
+namespace KX {
+
+namespace {
+
+// The window whose options and pointer the layer uses: the one the context
+// lives on, or before InitRAL the program's window.
+OS4Window* Window() { return RAL::aros_window ? RAL::aros_window : os4_window; }
+
+// Releases and destroys the context, if any.
+void ReleaseContext() {
+    if (!RAL::glContext)
+        return;
+    GLBinding::ReleaseCurrent();
+    GLBinding::DestroyContext(RAL::glContext);
+    RAL::glContext = nullptr;
+}
+
+}  // namespace
+
+bool RAL::IsOptionSet(const char* text) { return IsStartupOptionSet(text); }
+
+const char* RAL::WindowOption(int index) {
+    OS4Window* window = Window();
+    return window ? window->Option(index) : nullptr;
+}
+
+void RAL::ApplyVSync() {
+    if (glContext && vsync >= 0)
+        GLBinding::SetSwapInterval(vsync);
+}
+
+// Start-up sequence of the render layer on an open platform window. Each
+// step needs the one before: the context must be current before OpenGL can
+// be asked what it is, and the state is only sent to a context the user
+// agreed to use.
+const char* RAL::InitRAL(OS4Window* window) {
+    // 1. Remember the window.
+    aros_window = window;
+    if (!window)
+        return nullptr;
+
+    // 2. and 3. A context on the window's drawing area, made current. A
+    // context left from an earlier window is released first.
+    ReleaseContext();
+    GLBinding::Context context = GLBinding::CreateContext(window);
+    if (!context)
+        return nullptr;
+    if (!GLBinding::MakeCurrent(window, context)) {
+        GLBinding::DestroyContext(context);
+        return nullptr;
+    }
+    glContext = context;
+
+    // 4. A pure software rasteriser makes the game unplayable: ask first.
+    // (Mesa's llvmpipe is fast enough and is not asked about.)
+    const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+    if (renderer && std::strstr(renderer, "softpipe")) {
+        const AlertAnswer answer = ShowAlert(
+            "Warning",
+            "Software renderer detected.\nThe program will most likely crawl without hardware 3D "
+            "support.\nDo you still want to continue?",
+            AlertType_Warning, AlertMode_YesNo, AlertAnswer_Yes);
+        if (answer == AlertAnswer_No) {
+            ReleaseContext();
+            return nullptr;
+        }
+    }
+
+    // 5. The invisible pointer image.
+    if (!blank_cursor)
+        blank_cursor = static_cast<u8*>(std::calloc(256, 1));
+
+    // 6. The whole render state, sent to the new context; a vsync wish made
+    // for an earlier context carries over.
+    ApplyVSync();
+    InitialRALStates();
+
+    // 7. What we are running on.
+    return reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+}
+
+// Shutdown mirrors InitRAL: the context goes before the pointer image, and
+// the window is forgotten last (it closes right after this call).
+void RAL::DestroyRAL() {
+    ReleaseContext();
+    std::free(blank_cursor);
+    blank_cursor = nullptr;
+    aros_window = nullptr;
+}
+
+void RAL::SwapBuffers() {
+    if (glContext)
+        GLBinding::SwapBuffers(aros_window);
+}
+
+void RAL::Fullscreen(bool on) {
+    const int wanted = on ? 1 : 0;
+    if (fullscreen == wanted)
+        return;
+    if (!aros_window)
+        return;
+    if (fullscreen < 0)
+        fullscreen = 0;
+    if (fullscreen != wanted) {
+        fullscreen = wanted;
+        aros_window->RequestFullscreen(&fullscreen);
+    }
+}
+
+void RAL::SetMousePointerMode(int mode) {
+    if (mode == mouse_pointer_mode)
+        return;
+    if (mode != Pointer_Reapply)
+        mouse_pointer_mode = mode;
+    OS4Window* window = Window();
+    if (window && window->IsOpen())
+        window->ApplyPointerMode(mouse_pointer_mode);
+}
+
+}  // namespace KX

@@ -1,0 +1,124 @@
+// Shared fixture of the resource tests: a private resource folder with files
+// written by the test, a registry reading from it, a payload type that counts
+// its builds, and an OpenGL call table that records texture uploads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/files.h"
+#include "engine/foundation/hash.h"
+#include "engine/render/gl_calls.h"
+#include "engine/render/image_encode.h"
+#include "engine/render/ral.h"
+#include "engine/resources/resource_parser.h"
+#include "engine/resources/resources.h"
+#include "tests/support/temp_home.h"
+
+namespace KXTest {
+
+// A payload that builds itself from a text file: the first byte "X" means a
+// broken file. Counts every build and destruction.
+class CountingPayload : public KX::RefCounting {
+public:
+    explicit CountingPayload(KX::u32) { ++alive; }
+    ~CountingPayload() override { --alive; }
+    void ApplyParameters(const KX::ResourceParameter* parameters, unsigned count) {
+        applied = count;
+        if (parameters && count)
+            first_parameter = parameters[0].value.c_str();
+    }
+    bool CreateFromData(const KX::FileData& file) {
+        ++builds;
+        content.assign(reinterpret_cast<const char*>(file.data), file.size);
+        created = file.size > 0 && file.data[0] != 'X';
+        return created;
+    }
+    void Sleep() { created = false; }
+    bool IsCreated() const { return created; }
+
+    std::string content;
+    std::string first_parameter;
+    unsigned applied = 0;
+    bool created = false;
+    static inline int builds = 0;
+    static inline int alive = 0;
+};
+
+// Records what texture uploads reach OpenGL.
+struct GLRecorder {
+    static inline GLuint next_id = 1;
+    static inline int uploads = 0;
+    static inline int deletes = 0;
+    static void APIENTRY GenTextures(GLsizei n, GLuint* ids) {
+        for (GLsizei i = 0; i < n; ++i)
+            ids[i] = next_id++;
+    }
+    static void APIENTRY DeleteTextures(GLsizei n, const GLuint*) { deletes += n; }
+    static void APIENTRY BindTexture(GLenum, GLuint) {}
+    static void APIENTRY TexParameteri(GLenum, GLenum, GLint) {}
+    static void APIENTRY TexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {
+        ++uploads;
+    }
+    static GLenum APIENTRY GetError() { return GL_NO_ERROR; }
+    static KX::GLCalls Table() {
+        KX::GLCalls t{};
+        t.GenTextures = GenTextures;
+        t.DeleteTextures = DeleteTextures;
+        t.BindTexture = BindTexture;
+        t.TexParameteri = TexParameteri;
+        t.TexImage2D = TexImage2D;
+        t.GetError = GetError;
+        return t;
+    }
+};
+
+class ResourceFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CountingPayload::builds = 0;
+        GLRecorder::uploads = 0;
+        GLRecorder::deletes = 0;
+        saved_npot = KX::RAL::g_supports_non_pot_textures;
+        KX::RAL::g_supports_non_pot_textures = 1;
+        KX::RAL::current_texture_id = 0;
+        registry.SetResourceFolder(home.Path().c_str());
+        // Test payloads stand in for sounds: the registry takes any type
+        // through a factory.
+        registry.SetFactory(KX::ResourceType::Sound, &KX::CreateTResource<CountingPayload>);
+    }
+    void TearDown() override { KX::RAL::g_supports_non_pot_textures = saved_npot; }
+
+    // Writes `content` to `name` inside the resource folder, creating folders.
+    void Write(const std::string& name, const std::string& content) {
+        const std::string path = home.Path() + "/" + name;
+        KX::MakePathForFile(KX::TString(path.c_str()));
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    // Writes a w x h PNG of one colour.
+    void WritePng(const std::string& name, KX::u32 w, KX::u32 h, KX::u32 colour) {
+        std::vector<KX::u32> px(w * h, colour);
+        std::vector<unsigned char> file;
+        ASSERT_TRUE(KX::encodePNG(file, px.data(), w, h));
+        Write(name, std::string(file.begin(), file.end()));
+    }
+    // Parses a "res.xml" text into the registry.
+    void Parse(const std::string& xml) {
+        KX::ResourceParser parser(registry);
+        EXPECT_TRUE(parser.Process(xml.c_str()));
+    }
+
+    TempHome home;
+    // Before the registry: texture payloads are deleted through it.
+    KX::GLCallsScope gl_scope{GLRecorder::Table()};
+    KX::Resources registry;
+    int saved_npot = -1;
+};
+
+}  // namespace KXTest
