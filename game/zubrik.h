@@ -2,3 +2,5 @@
 #pragma once
 
 #include "game/game_info.h"
+#include "game/placeholder_state.h"
+#include "game/register_states.h"

@@ -1,21 +1,266 @@
-// Program entry.
+// Program entry: reads the command line, opens the platform services, builds
+// the engine and the game, opens the window and runs the main loop; then
+// shuts everything down in reverse order. The work itself lives in the engine
+// (engine/app), the window layer (platform/) and the game (game/).
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "game/zubrik.h"
+#include "engine/app/game_manager.h"
+#include "engine/app/game_state.h"
+#include "engine/app/game_window_client.h"
+#include "engine/foundation/clock.h"
+#include "engine/foundation/random.h"
+#include "engine/foundation/settings.h"
+#include "game/game_info.h"
+#include "game/register_states.h"
+#include "platform/alert.h"
+#include "platform/frame_stats.h"
+#include "platform/os4_window.h"
+#include "platform/platform_services.h"
+#include "platform/script_runner.h"
+#include "platform/startup_options.h"
+
+namespace {
+
+// The entry's own options, after the window layer's five start-up options.
+enum EntryOption {
+    EntryOption_Script = 0,
+    EntryOption_Seed,
+    EntryOption_FixedStep,
+    EntryOption_Frames,
+    EntryOption_Stats,
+    EntryOption_TestStates,
+};
+
+const KX::CommandLineOption kEntryOptions[] = {
+    {"script", KX::CommandLineValue_Required, "FILE", nullptr,
+     "run the commands of FILE against the game (see docs/scripting.md)"},
+    {"seed", KX::CommandLineValue_Required, "N", nullptr,
+     "seed the random generators with N instead of the clock"},
+    {"fixed-step", KX::CommandLineValue_None, nullptr, nullptr,
+     "give every frame exactly 1/60 s (reproducible runs)"},
+    {"frames", KX::CommandLineValue_Required, "N", nullptr, "stop after N frames"},
+    {"stats", KX::CommandLineValue_None, nullptr, nullptr,
+     "print frame-time statistics on one line at exit"},
+    {"test-states", KX::CommandLineValue_None, nullptr, nullptr,
+     "run the test screens instead of the game (for scripted tests)"},
+};
+
+struct EntryArguments {
+    std::string script_file;
+    bool has_seed = false;
+    unsigned seed = 0;
+    bool fixed_step = false;
+    unsigned long frames = 0;  // 0: no limit
+    bool stats = false;
+    bool test_states = false;
+};
+
+// An unsigned decimal number that fits `max`; false otherwise.
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || value > max)
+        return false;
+    out = static_cast<unsigned long>(value);
+    return true;
+}
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "zubrik: %s\nTry 'zubrik --help' for more information.\n", what.c_str());
+    return 2;
+}
+
+// Answers the expect-… commands of a script from the game manager.
+class GameScriptHost : public KX::ScriptHost {
+public:
+    explicit GameScriptHost(KX::GameManager& gm) : game_manager(gm) {}
+    int CurrentStateID() override {
+        KX::GameState* s = game_manager.CurrentState();
+        return s ? s->id : -1;
+    }
+    int DeepestStateID() override {
+        KX::GameState* s = game_manager.DeepestState();
+        return s ? s->id : -1;
+    }
+
+private:
+    KX::GameManager& game_manager;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // 1. Command line. "--version" and "--help" answer at once; the first of
+    //    them wins, as in the parser.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", Zubrik::ApplicationName(), Zubrik::ApplicationVersion());
+        if (std::strcmp(argv[i], "-h") == 0 || strcasecmp(argv[i], "--help") == 0)
+            break;
+        if (strcasecmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", Zubrik::ApplicationName(), ZUBRIK_VERSION);
             return 0;
         }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: zubrik [--help] [--version]\n");
-            return 0;
-        }
-        std::fprintf(stderr, "zubrik: unknown option '%s' (see --help)\n", argv[i]);
-        return 2;
     }
-    return 0;
+    std::vector<KX::CommandLineOption> table = KX::StartupOptionTable();
+    const std::size_t first_entry_option = table.size();
+    table.insert(table.end(), std::begin(kEntryOptions), std::end(kEntryOptions));
+    KX::CommandLineParse parse =
+        KX::ParseCommandLine(argc, argv, table, "zubrik", ZUBRIK_VERSION);
+    if (parse.outcome == KX::CommandLineOutcome_Exit) {
+        std::fputs(parse.text.c_str(), stdout);
+        return parse.exit_status;
+    }
+    if (parse.outcome == KX::CommandLineOutcome_UsageError) {
+        std::fputs(parse.text.c_str(), stderr);
+        return parse.exit_status;
+    }
+    EntryArguments args;
+    for (const KX::CommandLineArgument& a : parse.arguments) {
+        if (a.option < first_entry_option)
+            continue;  // the window layer reads its own options
+        unsigned long number = 0;
+        switch (static_cast<EntryOption>(a.option - first_entry_option)) {
+        case EntryOption_Script:
+            args.script_file = a.value;
+            break;
+        case EntryOption_Seed:
+            if (!ParseUnsigned(a.value, 0xFFFFFFFFul, number))
+                return UsageError("option '--seed' needs a number from 0 to 4294967295, not '" +
+                                  a.value + "'");
+            args.has_seed = true;
+            args.seed = static_cast<unsigned>(number);
+            break;
+        case EntryOption_FixedStep:
+            args.fixed_step = true;
+            break;
+        case EntryOption_Frames:
+            if (!ParseUnsigned(a.value, 0xFFFFFFFFul, number) || number == 0)
+                return UsageError("option '--frames' needs a number of frames above 0, not '" +
+                                  a.value + "'");
+            args.frames = number;
+            break;
+        case EntryOption_Stats:
+            args.stats = true;
+            break;
+        case EntryOption_TestStates:
+            args.test_states = true;
+            break;
+        }
+    }
+
+    // 2. The script is read completely before anything runs: a bad line
+    //    stops the program here.
+    KX::Script script;
+    if (!args.script_file.empty()) {
+        std::string error;
+        if (!KX::LoadScript(args.script_file, script, error)) {
+            std::fprintf(stderr, "zubrik: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    // 3. Platform services (display, events, game pads). Nothing of the
+    //    engine exists yet, so a failure ends the program without saving.
+    if (!KX::InitApp())
+        return 1;
+    // A scripted run has nobody to answer message boxes.
+    if (!args.script_file.empty())
+        KX::SetUnattended(true);
+
+    // 4. The game manager (settings, resources, input), seeded before any
+    //    state exists so that everything the states draw from the generator
+    //    follows the seed.
+    if (args.has_seed)
+        KX::RandomMT::SetReplaySeed(args.seed ? args.seed : 1);
+    KX::GameManager* game_manager = KX::GameManager::Access();
+    if (args.fixed_step)
+        game_manager->SetFixedFrameStep(1.0 / 60.0);
+
+    // 5. The game's states, then the settings file over the registered
+    //    defaults (states register their keys while they are constructed).
+    if (args.test_states)
+        Zubrik::RegisterTestStates(*game_manager);
+    else
+        Zubrik::RegisterStates(*game_manager);
+    KX::Settings::Access()->Load();
+
+    // 6. The window and its OpenGL context; the client connects the window to
+    //    the game manager and the render layer.
+    int status = 0;
+    KX::GameWindowClient client(*game_manager);
+    std::unique_ptr<OS4Window> window(new OS4Window());
+    window->SetClient(&client);
+    window->GetToolTypes(argc, argv);
+    bool opened = window->Create(Zubrik::ApplicationName(), 1024, 768);
+    if (!opened) {
+        std::fprintf(stderr, "zubrik: cannot open the window with an OpenGL context\n");
+        status = 1;
+    }
+
+    // 7. The script's game pads are attached once the window listens.
+    std::unique_ptr<GameScriptHost> host;
+    std::unique_ptr<KX::ScriptRunner> runner;
+    if (opened && !args.script_file.empty()) {
+        host.reset(new GameScriptHost(*game_manager));
+        runner.reset(new KX::ScriptRunner(script, *window, *host));
+        if (!runner->Start()) {
+            opened = false;
+            status = 1;
+        }
+    }
+
+    // 8. The main loop: events, then (unless the user is resizing) update and
+    //    render, then present.
+    KX::FrameStats stats;
+    const double start_time = KX::GetTimeSinceBoot();
+    unsigned long frames = 0;
+    window->resizing = false;
+    while (opened) {
+        if (runner)
+            runner->BeforeEvents();
+        if (!window->HandleEvents())
+            break;
+        if (!window->resizing) {
+            double t0 = KX::GetTimeSinceBoot();
+            game_manager->Update();
+            double t1 = KX::GetTimeSinceBoot();
+            game_manager->Render();
+            double t2 = KX::GetTimeSinceBoot();
+            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
+        }
+        if (!game_manager->IsRunning())
+            break;
+        if (!window->resizing)
+            window->SwapRenderBuffers();
+        if (runner)
+            runner->AfterPresent();
+        if (args.frames && ++frames >= args.frames)
+            break;
+    }
+    stats.SetElapsedSeconds(KX::GetTimeSinceBoot() - start_time);
+    if (runner && runner->Failed())
+        status = 1;
+
+    // 9. Shutdown in reverse: save everything and end the state, release the
+    //    audio and GPU payloads while the context still exists, detach the
+    //    script's pads, close the window, then the platform services. The
+    //    game manager and the other singletons are destroyed at process exit.
+    game_manager->Exit(false);
+    game_manager->Sleep();
+    runner.reset();
+    window.reset();
+    KX::UnInitApp();
+
+    if (args.stats)
+        std::printf("%s\n", stats.Summary().c_str());
+    return status;
 }

@@ -1,0 +1,272 @@
+// KX::Input — the engine's input hub.
+//
+// The platform layer pushes three kinds of records into the one Input that the
+// game manager owns, while it handles the window events of a frame:
+//   - pointer records (TouchInput) through QueueTouchInput,
+//   - key and joystick-control records (InputTriggerMappingInfo) through
+//     QueueTriggerInput; keys that stay held are queued again every frame,
+//   - at most one navigation command per frame (SpecialCommand) through the
+//     game manager's SetSpecialCommand, which ends in Input::SetSpecialCommand.
+// Game code asks for logical actions (InputTrigger, e.g. "player one moves
+// left"), each bound to one key or joystick control. Bindings are stored in
+// the settings as "%u-%u-%u-%u-%s" (key, three device words, display text) and
+// can be re-assigned one trigger at a time (ConfigureTrigger) or through the
+// key-configuration dialog (AutoConfigureInput).
+//
+// Frame protocol (the game manager drives it): events are queued, then
+// Update(dt) at the start of the frame's update, then the states read
+// IsTriggered / GetCommand / touches, then EndFrame().
+//
+// Ownership: the Input owns its triggers (deleted with it, last first), its
+// touch slots and the dialog while it is shown. Everything runs on the main
+// thread.
+#pragma once
+
+#include "engine/app/app_services.h"
+#include "engine/app/key_names.h"
+#include "engine/foundation/array.h"
+#include "engine/foundation/tstring.h"
+#include "engine/foundation/types.h"
+
+namespace KX {
+
+class Settings;
+class Input;
+class AutoConfigInput;
+
+// The navigation command of one frame.
+using SpecialCommand = u32;
+enum : SpecialCommand {
+    SpecialCommand_None = 0,
+    SpecialCommand_Pause = 1,   // "Help", "Pause", joystick "Play"
+    SpecialCommand_Cancel = 2,  // "Esc"
+    SpecialCommand_Okay = 3,    // "Space", "Return", "Enter", joystick buttons
+    SpecialCommand_Up = 4,
+    SpecialCommand_Down = 5,
+    SpecialCommand_Left = 6,
+    SpecialCommand_Right = 7,
+};
+
+// Device words of a keyboard binding (device[0..2]).
+constexpr u32 kKeyboardDevice0 = 0xFF00FF00u;
+constexpr u32 kKeyboardDevice1 = 0x00FF00FFu;
+constexpr u32 kKeyboardDevice2 = 0xFF00FF00u;
+
+// Touch phases of TouchInput::phase.
+enum : int {
+    TouchPhase_Released = 0,
+    TouchPhase_Unused = 1,    // never produced by the platform layer
+    TouchPhase_Relative = 2,  // x, y are a motion in pixels
+    TouchPhase_Pressed = 3,
+    TouchPhase_Moved = 4,     // moved while pressed
+};
+
+// One pointer event as the platform layer reports it.
+struct TouchInput {
+    float x = 0.0f;      // window client pixels; for phase 2 the motion in pixels
+    float y = 0.0f;
+    int phase = 0;       // TouchPhase_*
+    double time = 0.0;   // seconds; 0 or less means "now"
+    int id = 0;          // 1 left button, 2 right button, -1 relative motion
+};
+
+// One touch slot of the Input.
+struct TouchHandler {
+    int id = 0;            // identifier of the touch occupying the slot
+    bool active = false;   // a touch is down in this slot
+    float x = 0.0f;        // position normalised to the viewport (0..1)
+    float y = 0.0f;
+    int phase = 1;         // phase of the last record
+    // Per phase 0..4: [0] the latest record with that phase, [1] the one
+    // before. A phase of 5 marks an entry never filled.
+    TouchInput history[5][2];
+    int events = 0;        // records received in the current frame
+
+    TouchHandler();
+    // Back to the initial state above.
+    void Reset();
+};
+
+// A binding, and also the record of one key or joystick-control event.
+// Two mappings are equal when key and the three device words are equal (the
+// text is ignored). A mapping is clear when the four numbers are 0 and the
+// text is empty.
+struct InputTriggerMappingInfo {
+    u32 key = 0;           // raw key code (0..127) or joystick control 1..11
+    u32 device[3] = {0, 0, 0};  // keyboard: kKeyboardDevice0..2; joystick: 0, port + 1, 0
+    char text[32] = {0};   // display name, at most 31 characters
+
+    void Clear();
+    bool IsClear() const;
+    bool Equals(const InputTriggerMappingInfo& other) const;
+    // Copies at most 31 characters of `t`; null leaves the text empty.
+    void SetText(const char* t);
+    // Makes this a keyboard record of raw key code `code` (text empty).
+    void SetKeyboard(u32 code);
+    // Makes this a record of joystick control `control` (1..11) of the
+    // joystick on `port` (0..3) (text empty).
+    void SetJoystick(u32 control, u32 port);
+    // The settings form "%u-%u-%u-%u-%s"; the empty string for a clear mapping.
+    TString GetAsString() const;
+    // Parses the settings form. An empty text changes nothing. A text without
+    // four numbers each followed by "-" makes the mapping clear; otherwise the
+    // numbers and the text after the fourth "-" (at most 31 characters) are
+    // taken.
+    void SetFromString(const TString& s);
+};
+
+// A logical action, owned by the Input once registered.
+class InputTrigger {
+public:
+    // Mapping clear, flags false. `settings_key` names the setting that stores
+    // the binding; `description` is shown while the trigger is configured;
+    // `group` selects the configuration group (the game: 0 player one, 1 two).
+    InputTrigger(unsigned id, const char* settings_key, const char* description, unsigned group);
+    virtual ~InputTrigger() = default;
+
+    u32 id;
+    InputTriggerMappingInfo mapping;
+    TString settings_key;
+    TString description;
+    u32 group;
+    bool triggered = false;    // the action is active in this frame
+    bool single_shot = false;  // when true, triggered only in the first frame of a hold
+    u32 hold_frames = 0;       // frames the binding was reported in a row
+    bool seen = false;         // the binding was reported since the last Update
+};
+
+// Game hook: fills `mapping` with the default binding of trigger `id` (clear
+// when the game has none). The game layer defines it; a weak default built
+// into the engine leaves every trigger without a binding.
+void SetupDefaultInputTriggerMappings(unsigned id, InputTriggerMappingInfo& mapping);
+
+class Input {
+public:
+    // 10 touch slots, no triggers. `settings` may be null (bindings are then
+    // neither registered nor stored).
+    explicit Input(Settings* settings);
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // --- touches ---------------------------------------------------------
+    // Replaces all slots by `n` fresh slots (at least one) when n differs
+    // from the count.
+    void SetMaxSimultanTouches(unsigned n);
+    // Resets every slot whose phase is above 2 and whose id is not -1.
+    void RemoveTouches();
+    // Takes one pointer record (see the .cpp for slot choice and phases).
+    void QueueTouchInput(const TouchInput& t);
+    // The slot holding touch `id`; null when absent. Valid until the next
+    // SetMaxSimultanTouches.
+    TouchHandler* GetByID(unsigned id);
+    // Slot `index` (< TouchSlots()); valid until the next SetMaxSimultanTouches.
+    const TouchHandler& Touch(unsigned index) const { return touches[index]; }
+    unsigned TouchSlots() const { return touch_slots; }
+    // Slots whose phase is above 2, as counted by the last Update.
+    unsigned ActiveTouches() const { return active_touches; }
+
+    // --- triggers --------------------------------------------------------
+    // Takes ownership, appends, applies the game's default binding and
+    // registers the trigger's setting (empty default). Null is ignored.
+    // Returns `trigger`.
+    InputTrigger* RegisterInputTrigger(InputTrigger* trigger);
+    // One key or joystick-control record. Clear records are ignored. While a
+    // trigger is configured the record may become its binding; otherwise every
+    // trigger bound to it is triggered for this frame.
+    void QueueTriggerInput(const InputTriggerMappingInfo& info);
+    // `triggered` of the trigger with that id; false when absent.
+    bool IsTriggered(unsigned id) const;
+    // The trigger with that id, or null. Owned by the Input.
+    InputTrigger* GetInputTriggerByID(unsigned id) const;
+    unsigned TriggerCount() const { return triggers.count; }
+    InputTrigger* TriggerAt(unsigned index) const { return triggers.buffer[index]; }
+
+    // Starts waiting for a new binding of trigger `id` (its mapping is
+    // cleared) unless a configuration is already running. The first record
+    // after one frame without any input becomes the binding.
+    void ConfigureTrigger(unsigned id);
+    // Ends a running configuration; the trigger stays clear.
+    void CancelConfigureTrigger();
+    // A trigger is waiting for its binding.
+    bool IsConfiguring() const { return configuring != nullptr; }
+    // Shows the key-configuration dialog for the triggers whose group is below
+    // `max_group`. Without `force` only when one of them has no binding; with
+    // it, all their bindings are cleared first. False when there is nothing to
+    // configure or the dialog's layout cannot be loaded.
+    bool AutoConfigureInput(unsigned max_group, bool force);
+    // The dialog is shown.
+    bool IsConfigDialogShown() const { return config_dialog != nullptr; }
+    // A configuration ended since the flag was last cleared.
+    bool BindingsChanged() const { return bindings_changed; }
+    void ClearBindingsChanged() { bindings_changed = false; }
+
+    // --- navigation command ----------------------------------------------
+    // The frame's command from the game manager. A command equal to the last
+    // one received gives no command (a held control is reported once).
+    void SetSpecialCommand(SpecialCommand command);
+    // The command of the current frame (0 none).
+    SpecialCommand GetCommand() const { return command; }
+
+    // --- frame -----------------------------------------------------------
+    // Start of a frame's update; `dt` in seconds (drives the dialog).
+    void Update(float dt);
+    // End of a frame's update.
+    void EndFrame();
+    // No touch active, no record in the last or the current frame, no command.
+    bool IsIdle() const;
+
+    // --- settings --------------------------------------------------------
+    // Reads every trigger's binding from its setting; an empty setting keeps
+    // the current (default) binding.
+    void LoadInputTriggersFromSettings();
+    // Writes every trigger's binding to its setting.
+    void SaveInputTriggersToSettings();
+
+    // --- dialog ----------------------------------------------------------
+    // How the dialog's layout is made (the game manager installs the layout
+    // system's loader); without one the dialog cannot be shown.
+    void SetLayoutLoader(LayoutLoader loader) { layout_loader = loader; }
+    // Forwarded to the dialog while it is shown.
+    void Render();
+    void ReloadLayouts();
+
+private:
+    friend class AutoConfigInput;
+
+    TouchHandler* touches;
+    u32 touch_slots = 10;
+    u32 active_touches = 0;
+    SpecialCommand last_command = 0;
+    SpecialCommand command = 0;
+    Array<InputTrigger*, DeletePolicy_Delete> triggers;
+    InputTrigger* configuring = nullptr;
+    InputTrigger* just_configured = nullptr;
+    u32 activity = 0;
+    bool accept_binding = false;
+    bool configuring_ended = false;
+    Settings* settings;
+    u32 events = 0;
+    u32 events_last_frame = 0;
+    AutoConfigInput* config_dialog = nullptr;
+    bool bindings_changed = false;
+    LayoutLoader layout_loader = nullptr;
+};
+
+// --- text entry (one process-wide line of text) -------------------------
+// The character typed in the current frame (0 none). The platform layer
+// stores it while handling a key press when the keyboard is active; it clears
+// it at the start of each frame's event handling. GetKeyboardState consumes it.
+extern char keyboard_char;
+// A state of 0 or more becomes the active flag (1 on, 0 off); negative
+// changes nothing.
+void ShowKeyboard(int state);
+bool IsKeyboardActive();
+// Replaces the text being edited.
+void SetKeyboardText(const TString& text);
+// Consumes keyboard_char. When active: 8 or 127 remove the last character,
+// 13 is only returned, 32..126 are appended, others ignored. Copies the text
+// into `out`; returns the character (0 when none).
+char GetKeyboardState(TString& out);
+
+}  // namespace KX

@@ -1,0 +1,39 @@
+#include "platform/frame_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace KX {
+
+void FrameStats::Record(double update, double render) {
+    update_ms.push_back(update);
+    render_ms.push_back(render);
+}
+
+double FrameStats::Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    double rank = std::ceil(p / 100.0 * static_cast<double>(values.size()));
+    std::size_t index = rank < 1.0 ? 0 : static_cast<std::size_t>(rank) - 1;
+    if (index >= values.size())
+        index = values.size() - 1;
+    return values[index];
+}
+
+double FrameStats::FramesPerSecond() const {
+    return elapsed_seconds > 0.0 ? static_cast<double>(Frames()) / elapsed_seconds : 0.0;
+}
+
+std::string FrameStats::Summary() const {
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "frames=%zu update_ms_p50=%.3f update_ms_p99=%.3f render_ms_p50=%.3f "
+                  "render_ms_p99=%.3f fps=%.1f",
+                  Frames(), Percentile(update_ms, 50.0), Percentile(update_ms, 99.0),
+                  Percentile(render_ms, 50.0), Percentile(render_ms, 99.0), FramesPerSecond());
+    return line;
+}
+
+}  // namespace KX

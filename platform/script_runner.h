@@ -1,0 +1,139 @@
+// Scripted runs: a line-based script drives the real main loop.
+//
+// "zubrik --script FILE" reads FILE completely before anything else runs;
+// a line that cannot be read stops the program with a message naming the
+// file, the line and the reason (exit status 2) and nothing runs. While the
+// game runs, the ScriptRunner feeds the script's input to the window as
+// ordinary SDL events (SDL_PushEvent; game pads are SDL virtual joysticks),
+// so they take exactly the path of real input. The language is described in
+// docs/scripting.md:
+//   wait N                       let N frames pass
+//   key down|up NAME-or-CODE     a key by its name ("Esc", "Cursor Up", "A")
+//                                or raw code (decimal or 0x hex)
+//   type TEXT                    the characters of TEXT, one per frame
+//   mouse move X Y               pointer to window pixels (X, Y)
+//   mouse down|up left|right     a button at the pointer position
+//   wheel up|down                one step of the wheel
+//   pad N down|up CONTROL        control of game pad N (1..4): Up, Down,
+//                                Left, Right, Btn. 1 .. Btn. 6, Play
+//   screenshot PATH.png          this frame, as presented, as a PNG file; the
+//                                commands after it run in the next frame
+//   expect-state ID              fails unless the top-level state is ID
+//   expect-substate ID           fails unless the deepest active state is ID
+//   quit                         ends the run as a window close does
+// Empty lines and lines starting with "#" are ignored.
+//
+// Per frame the program entry calls BeforeEvents() before the window's
+// HandleEvents() and AfterPresent() after the frame was presented.
+// Commands run in order at the start of a frame until a "wait" (or a "type",
+// which spreads over frames, or a "screenshot") defers the rest.
+//
+// Ownership: the runner holds the virtual game pads it attached and detaches
+// them when destroyed. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class OS4Window;
+struct _SDL_Joystick;
+
+namespace KX {
+
+enum ScriptOp {
+    ScriptOp_Wait,            // value = frames
+    ScriptOp_KeyDown,         // value = raw key code
+    ScriptOp_KeyUp,
+    ScriptOp_TypeChar,        // text = one character
+    ScriptOp_MouseMove,       // value, value2 = x, y
+    ScriptOp_MouseDown,       // value = 1 left, 2 right
+    ScriptOp_MouseUp,
+    ScriptOp_Wheel,           // value = +1 up, -1 down
+    ScriptOp_PadDown,         // value = pad 1..4, value2 = control 1..11
+    ScriptOp_PadUp,
+    ScriptOp_Screenshot,      // text = path
+    ScriptOp_ExpectState,     // value = state id
+    ScriptOp_ExpectSubstate,  // value = state id
+    ScriptOp_Quit,
+};
+
+struct ScriptCommand {
+    ScriptOp op;
+    int line;          // 1-based line in the script file
+    int value = 0;
+    int value2 = 0;
+    std::string text;
+};
+
+// A script read without errors.
+struct Script {
+    std::string file;  // as given on the command line
+    std::vector<ScriptCommand> commands;
+    // Highest game pad number the script uses (0: none).
+    int pads = 0;
+};
+
+// Parses the text of a script. On success fills `script.commands` and
+// `script.pads` and returns true; on the first bad line returns false with
+// `error` = "FILE:LINE: REASON" (FILE = script.file). Pure: nothing is run.
+bool ParseScript(const std::string& text, Script& script, std::string& error);
+// Reads `path` and parses it (script.file = path). False with `error` set
+// when the file cannot be read or a line is bad.
+bool LoadScript(const std::string& path, Script& script, std::string& error);
+
+// What the runner asks of the game for the expect-… commands.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // Id of the current top-level state; -1 when none.
+    virtual int CurrentStateID() = 0;
+    // Id of the deepest active state; -1 when none.
+    virtual int DeepestStateID() = 0;
+};
+
+class ScriptRunner {
+public:
+    // `window` and `host` must outlive the runner.
+    ScriptRunner(const Script& script, OS4Window& window, ScriptHost& host);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Attaches the virtual game pads the script uses (after the platform
+    // services are open, before the first frame). False, with a message on
+    // standard error, when a pad cannot be attached.
+    bool Start();
+    // Runs the commands due in this frame and pushes their events.
+    void BeforeEvents();
+    // Writes the screenshot requested in this frame, if any.
+    void AfterPresent();
+
+    // An expect-… command or a screenshot failed; the run was asked to end.
+    bool Failed() const { return failed; }
+
+private:
+    void Execute(const ScriptCommand& c);
+    void Fail(const ScriptCommand& c, const std::string& reason);
+    void PushKey(int raw_code, bool down);
+    void PushQuit();
+    unsigned WindowID() const;
+
+    Script script;
+    OS4Window& window;
+    ScriptHost& host;
+    std::size_t next = 0;
+    int wait_frames = 0;
+    bool failed = false;
+    bool stopped = false;
+    int pointer_x = 0, pointer_y = 0;
+    std::vector<_SDL_Joystick*> pads;        // index = pad number - 1
+    std::vector<int> pad_device_indices;     // SDL device index of each pad
+    std::string screenshot_path;             // pending for AfterPresent
+    int screenshot_line = 0;
+};
+
+// Writes `width` x `height` RGBA pixels (4 bytes each, top row first) as an
+// 8-bit RGBA PNG file. False when the file cannot be written.
+bool WriteRGBAPNG(const std::string& path, const unsigned char* rgba, int width, int height);
+
+}  // namespace KX

@@ -1,0 +1,4 @@
+# The third line cannot be read; nothing may run.
+wait 1
+jump 3
+quit

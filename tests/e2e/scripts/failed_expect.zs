@@ -1,0 +1,3 @@
+wait 2
+expect-state 99
+quit

@@ -1,0 +1,17 @@
+// The umbrella headers compile on their own, together, and name the game.
+#include "engine/kx.h"
+#include "game/zubrik.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(UmbrellaHeaders, GameIdentity) {
+    EXPECT_STREQ(Zubrik::ApplicationName(), KX::application_name);
+    EXPECT_GT(std::strlen(Zubrik::ApplicationVersion()), 0u);
+    static_assert(KX::HashOf("layout") == 0x14B2048Fu, "engine hash usable at compile time");
+}
+
+}  // namespace
