@@ -6,5 +6,5 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZUBRIK_BUILD_TESTS=OFF -DZUBRIK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target zubrik zubrik_res -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)"
 exec "$build/zubrik" "$@"

@@ -1,0 +1,286 @@
+// zubrik-viewer: shows one resource of a resource folder in a window.
+//
+//   zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]
+//                 [--screenshot FILE.png] COMMAND ARGS...
+//
+// The commands are listed by --help (view_commands.cpp). With --screenshot
+// the first presented frame is saved as a PNG and the program ends, so the
+// viewer also serves tests and documentation.
+//
+// Exit status: 0 success; 1 bad command line; 2 the resource cannot be shown;
+// 3 no display or no OpenGL context; 4 the screenshot cannot be written.
+//
+// Start-up, in this order (shutdown is the reverse):
+//   1. platform services (SDL video and events);
+//   2. the window, whose client creates the OpenGL context and RAL state —
+//      textures and fonts need the context to be built;
+//   3. the resource registry on the chosen folder, read with the window's
+//      size as viewport (res.xml may depend on it);
+//   4. the view, which activates the resource and holds a reference on it.
+// The view and then the registry's payloads are released while the context
+// still exists, so their OpenGL objects are deleted on a live context.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/foundation/path_builder.h"
+#include "engine/render/display_metrics.h"
+#include "engine/render/image_encode.h"
+#include "engine/render/ral.h"
+#include "engine/resources/resources.h"
+#include "engine/voxel/voxel_model.h"
+#include "platform/alert.h"
+#include "platform/os4_window.h"
+#include "platform/os4_window_client.h"
+#include "platform/platform_services.h"
+#include "tools/viewer/view_commands.h"
+
+namespace {
+
+enum ExitStatus { Exit_Ok = 0, Exit_Usage = 1, Exit_Resource = 2, Exit_NoDisplay = 3, Exit_Screenshot = 4 };
+
+// Raw key code of the Escape key.
+constexpr unsigned kEscapeKey = 0x45;
+
+// Gives the window a render state and ends the viewer on Escape.
+class ViewerWindowClient : public OS4WindowClient {
+public:
+    bool InitRenderer(OS4Window& window) override { return KX::RAL::InitRAL(&window) != nullptr; }
+    void DestroyRenderer() override { KX::RAL::DestroyRAL(); }
+    void SetDisplay(int, int, float) override {}
+    bool RestoreWindowSize(int[4], bool&) override { return false; }
+    void StoreWindowSize(const int[4], bool) override {}
+    void OnFullscreenChange(bool) override {}
+    void SetSpecialCommand(KX::SpecialCommand) override {}
+    void QueueTouchInput(const KX::TouchInput&) override {}
+    void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) override {
+        if (info.key == kEscapeKey)
+            quit = true;
+    }
+    bool IsConfiguringTrigger() override { return false; }
+    bool IsKeyboardActive() override { return false; }
+    void SetKeyboardChar(char) override {}
+
+    bool quit = false;
+};
+
+struct CommandLine {
+    Viewer::ViewerOptions options;
+    std::string screenshot;
+    bool force_pot = false;  // pad textures as without non-power-of-two support
+    const Viewer::ViewCommand* command = nullptr;
+    std::vector<std::string> args;
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]\n"
+                 "                     [--screenshot FILE.png] COMMAND ARGS...\n\n"
+                 "  --res DIR          resource folder holding res.xml (default: the game's res/)\n"
+                 "  --size WxH         window size in pixels (default 1024x768)\n"
+                 "  --wrap PIXELS      wrap width of texts\n"
+                 "  --force-pot        upload textures as if non-power-of-two sizes were unsupported\n"
+                 "  --screenshot FILE  save the first frame as a PNG and exit\n\ncommands:\n");
+    unsigned count = 0;
+    const Viewer::ViewCommand* commands = Viewer::ViewCommands(count);
+    for (unsigned i = 0; i < count; ++i)
+        std::fprintf(out, "  %-18s %s\n", commands[i].usage, commands[i].summary);
+    std::fprintf(out, "\nEscape or closing the window ends the viewer.\n");
+}
+
+// Fills `cl`; false (with a message printed) on a bad command line.
+bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
+    help = false;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const char* opt = argv[i];
+        if (!std::strcmp(opt, "--help") || !std::strcmp(opt, "-h")) {
+            help = true;
+            return true;
+        }
+        if (!std::strcmp(opt, "--force-pot")) {
+            cl.force_pot = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "zubrik-viewer: %s needs a value\n", opt);
+            return false;
+        }
+        const char* value = argv[++i];
+        if (!std::strcmp(opt, "--res")) {
+            cl.options.res_dir = value;
+        } else if (!std::strcmp(opt, "--screenshot")) {
+            cl.screenshot = value;
+        } else if (!std::strcmp(opt, "--wrap")) {
+            cl.options.wrap = static_cast<float>(std::atof(value));
+        } else if (!std::strcmp(opt, "--size")) {
+            int w = 0, h = 0;
+            if (std::sscanf(value, "%dx%d", &w, &h) != 2 || w < 128 || h < 128 || w > 4096 || h > 4096) {
+                std::fprintf(stderr, "zubrik-viewer: --size wants WxH between 128x128 and 4096x4096\n");
+                return false;
+            }
+            cl.options.window_width = w;
+            cl.options.window_height = h;
+        } else {
+            std::fprintf(stderr, "zubrik-viewer: unknown option %s\n", opt);
+            return false;
+        }
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "zubrik-viewer: no command given (see --help)\n");
+        return false;
+    }
+    cl.command = Viewer::FindViewCommand(argv[i]);
+    if (!cl.command) {
+        std::fprintf(stderr, "zubrik-viewer: unknown command %s (see --help)\n", argv[i]);
+        return false;
+    }
+    for (++i; i < argc; ++i)
+        cl.args.push_back(argv[i]);
+    if (cl.options.res_dir.empty())
+        cl.options.res_dir = KX::PathBuilder::Access()->BuildCPath("", KX::PathID::Resources).c_str();
+    if (cl.options.res_dir.back() != '/')
+        cl.options.res_dir += '/';
+    return true;
+}
+
+// Mesa keeps a few small blocks per drawing context that it never frees, and
+// its driver is unloaded at exit, so a sanitizer build cannot tell them apart
+// by library. Allocations made while the context is open are not
+// leak-checked; everything before and after is.
+class LeakCheckPause {
+public:
+    LeakCheckPause() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~LeakCheckPause() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
+    LeakCheckPause(const LeakCheckPause&) = delete;
+    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
+
+// Saves the captured frame as a PNG.
+bool SaveScreenshot(const OS4FramePixels& frame, const std::string& path) {
+    if (frame.width <= 0 || frame.height <= 0)
+        return false;
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    std::vector<KX::u32> pixels(count);
+    for (size_t i = 0; i < count; ++i) {
+        const KX::u8* p = frame.rgba.data() + i * 4;
+        pixels[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (0xFFu << 24);  // the window is opaque
+    }
+    std::vector<unsigned char> file;
+    return KX::encodePNG(file, pixels.data(), static_cast<KX::u32>(frame.width),
+                         static_cast<KX::u32>(frame.height)) &&
+           KX::WriteWholeFile(path.c_str(), file);
+}
+
+// The 2D projection for one frame: window pixels, origin top-left.
+void BeginViewerFrame(int width, int height) {
+    KX::RAL::Viewport(0, 0, width, height);
+    KX::RAL::MatrixMode(KX::RAL::Matrix_Projection);
+    KX::RAL::LoadIdentity();
+    KX::RAL::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
+    KX::RAL::MatrixMode(KX::RAL::Matrix_ModelView);
+    KX::RAL::LoadIdentity();
+    KX::RAL::ClearColor4f(0, 0, 0, 1);
+    KX::RAL::Clear(KX::RAL::Clear_Color | KX::RAL::Clear_Depth);
+}
+
+// Opens the window and runs the view until the window closes (or, with a
+// screenshot path, until the first frame is saved).
+int Run(const CommandLine& cl) {
+    const LeakCheckPause leak_check_pause;
+    // A one-shot run has nobody to answer a message box.
+    if (!cl.screenshot.empty())
+        KX::SetUnattended(true);
+    ViewerWindowClient client;
+    OS4Window window;
+    window.SetClient(&client);
+    if (!window.Create("Zubrik viewer", cl.options.window_width, cl.options.window_height)) {
+        std::fprintf(stderr, "zubrik-viewer: cannot open a window with an OpenGL context\n");
+        return Exit_NoDisplay;
+    }
+
+    if (cl.force_pot)
+        KX::RAL::g_supports_non_pot_textures = 0;
+
+    KX::Resources* registry = KX::Resources::Access();
+    registry->SetResourceFolder(cl.options.res_dir.c_str());
+    // Payload types from subsystems the registry does not know by itself must
+    // have their factories before res.xml is read.
+    KX::InstallVoxelModelResources(registry);
+    KX::viewport[0] = KX::viewport[1] = 0;
+    KX::viewport[2] = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
+    KX::viewport[3] = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
+    int status = Exit_Ok;
+    if (!registry->Initialize()) {
+        std::fprintf(stderr, "zubrik-viewer: cannot read %sres.xml\n", cl.options.res_dir.c_str());
+        status = Exit_Resource;
+    }
+
+    std::unique_ptr<Viewer::ViewerView> view = cl.command->create();
+    std::string error;
+    if (status == Exit_Ok && !view->Load(cl.args, cl.options, error)) {
+        std::fprintf(stderr, "zubrik-viewer: %s\n", error.c_str());
+        status = Exit_Resource;
+    }
+    if (status == Exit_Ok) {
+        std::fputs(view->Describe().c_str(), stdout);
+        std::fflush(stdout);
+        const bool one_shot = !cl.screenshot.empty();
+        float seconds = 0.0f;
+        while (window.HandleEvents() && !client.quit) {
+            const int w = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
+            const int h = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
+            BeginViewerFrame(w, h);
+            view->Draw(w, h, seconds);
+            if (one_shot)
+                window.CaptureNextFrame();
+            window.SwapRenderBuffers();
+            if (one_shot) {
+                if (!SaveScreenshot(window.CapturedFrame(), cl.screenshot)) {
+                    std::fprintf(stderr, "zubrik-viewer: cannot write %s\n", cl.screenshot.c_str());
+                    status = Exit_Screenshot;
+                }
+                break;
+            }
+            seconds += 1.0f / 60.0f;
+        }
+    }
+
+    view.reset();
+    registry->Clear();
+    window.Destroy();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    bool help = false;
+    if (!ParseCommandLine(argc, argv, cl, help))
+        return Exit_Usage;
+    if (help) {
+        PrintUsage(stdout);
+        return Exit_Ok;
+    }
+    if (!KX::InitApp())
+        return Exit_NoDisplay;
+    const int status = Run(cl);
+    KX::UnInitApp();
+    return status;
+}

@@ -1,0 +1,61 @@
+// The content viewer's views: one thing shown in the window.
+//
+// A view is made by the command table (view_commands.h) from the command
+// line, loads what it shows from the resource registry, describes it once on
+// standard output and then draws it every frame. Drawing goes through KX::RAL
+// with a 2D projection in window pixels, origin top-left, y down.
+//
+// Ownership: the program owns the one view; a view holds a reference on every
+// payload it shows and gives it back in its destructor, which runs before the
+// registry and the OpenGL context are torn down.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/render/texture.h"
+
+namespace Viewer {
+
+// Settings from the command line that every view may use.
+struct ViewerOptions {
+    std::string res_dir;     // resource folder in use (ends in "/")
+    float wrap = 0.0f;       // wrap width in pixels for text; <= 0: the view's default
+    int window_width = 1024;
+    int window_height = 768;
+};
+
+class ViewerView {
+public:
+    virtual ~ViewerView() = default;
+
+    // Loads what the view shows. `args` are the command's words after its
+    // name. On failure returns false with a one-line reason in `error`.
+    virtual bool Load(const std::vector<std::string>& args, const ViewerOptions& options,
+                      std::string& error) = 0;
+    // Several lines describing what is shown (sizes, parameters).
+    virtual std::string Describe() const = 0;
+    // Draws one frame into a window of `width` x `height` pixels; the 2D
+    // projection is set and the colour buffer cleared. `seconds` since start.
+    virtual void Draw(int width, int height, float seconds) = 0;
+};
+
+// ---- Drawing helpers (2D, window pixels, y down).
+
+// A solid rectangle of colour `rgba` (4 floats 0..1), untextured.
+void FillRect(float x0, float y0, float x1, float y1, const float* rgba);
+// A rectangle textured with `texture` (coordinates 0..1), tinted by `rgba`.
+// `premultiplied` selects the blend for premultiplied alpha.
+void DrawTexture(KX::Texture& texture, float x0, float y0, float x1, float y1, const float* rgba,
+                 bool premultiplied);
+// Light and dark grey squares of `cell` pixels over the rectangle, so that
+// transparent parts of what is drawn over them show.
+void DrawCheckerboard(float x0, float y0, float x1, float y1, float cell);
+// A one-pixel outline of the rectangle.
+void DrawFrame(float x0, float y0, float x1, float y1, const float* rgba);
+
+// The name of a RAL::TextureFilter / RAL::TextureWrap value.
+const char* FilterName(int filter);
+const char* WrapName(int wrap);
+
+}  // namespace Viewer
