@@ -4,16 +4,10 @@
 
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/render/ral.h"
 #include "engine/render/texture.h"
-#include "platform/alert.h"
 #include "platform/os4_window.h"
-#include "platform/os4_window_client.h"
-#include "platform/platform_services.h"
+#include "tests/support/gl/gl_window_test.h"
 
 namespace {
 
@@ -22,74 +16,24 @@ using KX::u32;
 
 u32 Rgba(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
 
-// The smallest window client that gives the window a render state.
-class RenderOnlyClient : public OS4WindowClient {
-public:
-    bool InitRenderer(OS4Window& window) override { return RAL::InitRAL(&window) != nullptr; }
-    void DestroyRenderer() override { RAL::DestroyRAL(); }
-    void SetDisplay(int, int, float) override {}
-    bool RestoreWindowSize(int[4], bool&) override { return false; }
-    void StoreWindowSize(const int[4], bool) override {}
-    void OnFullscreenChange(bool) override {}
-    void SetSpecialCommand(KX::SpecialCommand) override {}
-    void QueueTouchInput(const KX::TouchInput&) override {}
-    void QueueTriggerInput(const KX::InputTriggerMappingInfo&) override {}
-    bool IsConfiguringTrigger() override { return false; }
-    bool IsKeyboardActive() override { return false; }
-    void SetKeyboardChar(char) override {}
-};
-
-// Mesa keeps a few small blocks per drawing context that it never frees, and
-// its driver is unloaded at exit, so they cannot be matched by library name.
-// Allocations made while the context is open are not leak-checked here; the
-// texture code's own allocations are checked by the tests without a context.
-class LeakCheckPause {
-public:
-    LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-    }
-    ~LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-    }
-    LeakCheckPause(const LeakCheckPause&) = delete;
-    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
-
 constexpr int kSize = 128;  // the smallest window the platform opens
 
-class TextureOnScreen : public ::testing::Test {
+class TextureOnScreen : public KXTest::GLWindowTest {
 protected:
     void SetUp() override {
-        KX::SetUnattended(true);
-        if (!KX::InitApp())
-            GTEST_SKIP() << "no display";
-        app_open = true;
-        window.SetClient(&client);
-        if (!window.Create("texture test", kSize, kSize))
-            GTEST_SKIP() << "no OpenGL context";
+        if (!OpenWindow("texture test", kSize, kSize))
+            GTEST_SKIP() << skip_reason;
         saved_npot = RAL::g_supports_non_pot_textures;
-        RAL::Viewport(0, 0, kSize, kSize);
-        RAL::MatrixMode(RAL::Matrix_Projection);
-        RAL::LoadIdentity();
-        RAL::Ortho(0, kSize, kSize, 0, -1, 1);  // y grows downwards
-        RAL::MatrixMode(RAL::Matrix_ModelView);
-        RAL::LoadIdentity();
     }
     void TearDown() override {
         if (window.IsOpen())
             RAL::g_supports_non_pot_textures = saved_npot;
-        window.Destroy();
-        if (app_open)
-            KX::UnInitApp();
+        GLWindowTest::TearDown();
     }
 
     // Draws `texture` over the whole window with coordinates 0..1 and reads
     // the frame back (top row first).
-    OS4FramePixels DrawFullWindow(KX::Texture2D& texture) {
+    const OS4FramePixels& DrawFullWindow(KX::Texture2D& texture) {
         RAL::ClearColor4f(0, 0, 0, 1);
         RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
         static const float positions[] = {0, 0, 0, kSize, kSize, 0, kSize, kSize};
@@ -104,8 +48,7 @@ protected:
         RAL::DisableArray(RAL::Array_Color);
         RAL::DisableArray(RAL::Array_Normal);
         RAL::DrawArrays(RAL::Mode_TriangleStrip, 0, 4);
-        OS4FramePixels frame;
-        EXPECT_TRUE(window.ReadFramePixels(frame));
+        EXPECT_TRUE(ReadFrame());
         return frame;
     }
     static u32 At(const OS4FramePixels& f, int x, int y) {
@@ -123,10 +66,6 @@ protected:
         return p;
     }
 
-    LeakCheckPause leak_check_pause;  // outlives the window and its context
-    RenderOnlyClient client;
-    OS4Window window;
-    bool app_open = false;
     int saved_npot = -1;
 };
 
@@ -134,13 +73,13 @@ TEST_F(TextureOnScreen, UploadedPictureFillsTheQuad) {
     KX::Texture2D texture(0);
     texture.filter = RAL::Filter_Nearest;
     ASSERT_TRUE(texture.CreateFromPixels(Columns(4, 2), 4, 2, false));
-    const OS4FramePixels frame = DrawFullWindow(texture);
-    ASSERT_EQ(frame.width, kSize);
+    const OS4FramePixels& shown = DrawFullWindow(texture);
+    ASSERT_EQ(shown.width, kSize);
     // Four columns of 32 pixels each, in the picture's order.
-    EXPECT_EQ(At(frame, 16, 64), Rgba(255, 0, 0, 255));
-    EXPECT_EQ(At(frame, 48, 64), Rgba(0, 255, 0, 255));
-    EXPECT_EQ(At(frame, 80, 64), Rgba(0, 0, 255, 255));
-    EXPECT_EQ(At(frame, 112, 10), Rgba(255, 255, 0, 255));
+    EXPECT_EQ(At(shown, 16, 64), Rgba(255, 0, 0, 255));
+    EXPECT_EQ(At(shown, 48, 64), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(At(shown, 80, 64), Rgba(0, 0, 255, 255));
+    EXPECT_EQ(At(shown, 112, 10), Rgba(255, 255, 0, 255));
 }
 
 TEST_F(TextureOnScreen, PaddedPictureShowsNoPadding) {
@@ -152,15 +91,15 @@ TEST_F(TextureOnScreen, PaddedPictureShowsNoPadding) {
     ASSERT_TRUE(texture.CreateFromPixels(Columns(3, 2), 3, 2, false));
     ASSERT_TRUE(texture.uses_uv_factor);
     ASSERT_EQ(texture.uploaded_width, 4u);
-    const OS4FramePixels frame = DrawFullWindow(texture);
-    ASSERT_EQ(frame.width, kSize);
+    const OS4FramePixels& shown = DrawFullWindow(texture);
+    ASSERT_EQ(shown.width, kSize);
     // Coordinate 1 reaches the middle of the last column (2.5 of 4 texels):
     // the columns cover 40 %, 40 % and 20 % of the width.
     for (int x = 0; x < kSize; ++x)
-        ASSERT_NE(At(frame, x, 64), Rgba(0, 0, 0, 255)) << "padding visible at x = " << x;
-    EXPECT_EQ(At(frame, 8, 64), Rgba(255, 0, 0, 255));
-    EXPECT_EQ(At(frame, 76, 64), Rgba(0, 255, 0, 255));
-    EXPECT_EQ(At(frame, 124, 64), Rgba(0, 0, 255, 255));
+        ASSERT_NE(At(shown, x, 64), Rgba(0, 0, 0, 255)) << "padding visible at x = " << x;
+    EXPECT_EQ(At(shown, 8, 64), Rgba(255, 0, 0, 255));
+    EXPECT_EQ(At(shown, 76, 64), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(At(shown, 124, 64), Rgba(0, 0, 255, 255));
 }
 
 }  // namespace

@@ -3,13 +3,10 @@
 // context can be had (run under Xvfb).
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <string>
-
 #include "engine/render/gl_calls.h"
 #include "engine/render/ral.h"
 #include "engine/voxel/voxel_space.h"
+#include "tests/support/gl/gl_window_test.h"
 
 namespace {
 
@@ -18,53 +15,16 @@ using KX::u8;
 using V3 = KX::Vector3D<KX::u32>;
 using F3 = KX::Vector3D<float>;
 
-constexpr int kSize = 64;      // window side in pixels
+constexpr int kSize = 64;      // side of the drawn area in pixels
 constexpr float kVoxel = 8.0f; // pixels per voxel
 
-struct Rgb {
-    u8 r, g, b;
-};
-
-// One hidden window with an OpenGL context for the whole test program. It is
-// never closed: closing the last window or shutting video down unloads the
-// GL driver, whose own allocations would then be reported as leaks of an
-// unknown module.
-struct GLWindow {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::string problem;  // why there is no context; empty when there is one
-};
-
-const GLWindow& SharedGLWindow() {
-    static GLWindow shared = [] {
-        GLWindow w;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            w.problem = std::string("no video: ") + SDL_GetError();
-            return w;
-        }
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        w.window = SDL_CreateWindow("voxel test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!w.window) {
-            w.problem = std::string("no window: ") + SDL_GetError();
-            return w;
-        }
-        w.context = SDL_GL_CreateContext(w.window);
-        if (!w.context)
-            w.problem = std::string("no OpenGL context: ") + SDL_GetError();
-        return w;
-    }();
-    return shared;
-}
-
-class DisplayedWorld : public testing::Test {
+class DisplayedWorld : public KXTest::GLWindowTest {
 protected:
     void SetUp() override {
-        const GLWindow& gl_window = SharedGLWindow();
-        if (!gl_window.context)
-            GTEST_SKIP() << gl_window.problem;
-        SDL_GL_MakeCurrent(gl_window.window, gl_window.context);
-        KX::RAL::InitialRALStates();
+        if (!OpenWindow("voxel test", 128, 128))
+            GTEST_SKIP() << skip_reason;
+        // The world is drawn into the lower left kSize x kSize pixels with y
+        // growing upwards, as glReadPixels counts.
         KX::RAL::Viewport(0, 0, kSize, kSize);
         KX::RAL::MatrixMode(KX::RAL::Matrix_Projection);
         KX::RAL::LoadIdentity();
@@ -76,14 +36,14 @@ protected:
         ASSERT_TRUE(space.SetSize(V3(8, 8, 2), V3(4, 4, 2), 16));
     }
     // The pixel at window position (x, y), y up, of the frame drawn so far.
-    Rgb PixelAt(int x, int y) const {
+    KXTest::Rgb PixelAt(int x, int y) const {
         u8 px[4] = {};
         KX::gl.Finish();
         KX::gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
         return {px[0], px[1], px[2]};
     }
     // The pixel at the centre of voxel column (x, y) as drawn unrotated.
-    Rgb VoxelPixel(u32 x, u32 y) const {
+    KXTest::Rgb VoxelPixel(u32 x, u32 y) const {
         return PixelAt(static_cast<int>((x + 0.5f) * kVoxel), static_cast<int>((y + 0.5f) * kVoxel));
     }
     void Draw() { space.Render(F3(0, 0, 0), F3(100, 100, 2), 11110, true); }
@@ -91,7 +51,7 @@ protected:
     KX::VoxelSpace2 space;
 };
 
-void ExpectColour(const Rgb& got, const Rgb& want, const char* what) {
+void ExpectColour(const KXTest::Rgb& got, const KXTest::Rgb& want, const char* what) {
     EXPECT_EQ(got.r, want.r) << what;
     EXPECT_EQ(got.g, want.g) << what;
     EXPECT_EQ(got.b, want.b) << what;
@@ -141,7 +101,7 @@ TEST_F(DisplayedWorld, SideFacesCarryTheirShade) {
     KX::RAL::Rotatef(-90.0f, 0, 1, 0, false);
     Draw();
     // Voxel z 1..2 maps to window x 32 - 16 .. 32 - 8.
-    const Rgb shade = PixelAt(kSize / 2 - 12, static_cast<int>(3.5f * kVoxel));
+    const KXTest::Rgb shade = PixelAt(kSize / 2 - 12, static_cast<int>(3.5f * kVoxel));
     const u8 expected = static_cast<u8>(255 * 28 / 35);
     EXPECT_EQ(shade.r, expected);
     EXPECT_EQ(shade.g, expected);
@@ -161,7 +121,7 @@ TEST_F(DisplayedWorld, DynamicVoxelIsDrawnLit) {
     KX::RAL::Scalef(kVoxel);
     Draw();
     // Front face lit head-on: ambient 0.2 + diffuse 0.8 of full red.
-    const Rgb lit = PixelAt(32, 32);
+    const KXTest::Rgb lit = PixelAt(32, 32);
     EXPECT_GE(lit.r, 250);
     EXPECT_EQ(lit.g, 0);
     EXPECT_EQ(lit.b, 0);
