@@ -12,7 +12,6 @@ cmake --build "$build" -j "$(nproc)"
 
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run=(ctest --test-dir "$build" --output-on-failure -j "$(nproc)")
 if [ -z "${DISPLAY:-}" ]; then

@@ -30,20 +30,8 @@ public:
         for (size_t i = 1; i < args.size(); ++i)
             text += (i > 1 ? " " : "") + args[i];
         wrap = options.wrap;
-        KX::Resources* registry = KX::Resources::Access();
-        const KX::u32 id = KX::GenerateHashFromString(name.c_str());
-        resource = registry->Find(id);
-        if (!resource) {
-            error = "no resource \"" + name + "\" in res.xml";
-            return false;
-        }
-        font = registry->ActivateAs<KX::Font>(id);
-        if (!font) {
-            error = "\"" + name + "\" is not a font, or " + resource->file_name.c_str() + " cannot be used";
-            return false;
-        }
-        font->AddRef();
-        return true;
+        font = ActivateNamedResource<KX::Font>(name, "font", resource, error);
+        return font != nullptr;
     }
 
     std::string Describe() const override {

@@ -33,20 +33,8 @@ public:
             return false;
         }
         name = args[0];
-        KX::Resources* registry = KX::Resources::Access();
-        const KX::u32 id = KX::GenerateHashFromString(name.c_str());
-        resource = registry->Find(id);
-        if (!resource) {
-            error = "no resource \"" + name + "\" in res.xml";
-            return false;
-        }
-        texture = registry->ActivateAs<KX::Texture2D>(id);
-        if (!texture) {
-            error = "\"" + name + "\" is not a texture, or " + resource->file_name.c_str() + " does not decode";
-            return false;
-        }
-        texture->AddRef();
-        return true;
+        texture = ActivateNamedResource<KX::Texture2D>(name, "texture", resource, error);
+        return texture != nullptr;
     }
 
     std::string Describe() const override {

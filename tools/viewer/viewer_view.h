@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/hash.h"
 #include "engine/render/texture.h"
+#include "engine/resources/resources.h"
 
 namespace Viewer {
 
@@ -39,6 +41,30 @@ public:
     // projection is set and the colour buffer cleared. `seconds` since start.
     virtual void Draw(int width, int height, float seconds) = 0;
 };
+
+// Finds the res.xml resource `name`, activates it as a T and takes a
+// reference on the payload, which the caller releases. `resource` receives the
+// registry entry (it lives as long as the registry). Returns null with a
+// one-line reason in `error` when the name is unknown or the entry is not a
+// T that loads; `kind` names T in that reason ("texture", "font").
+template <typename T>
+T* ActivateNamedResource(const std::string& name, const char* kind, KX::Resource*& resource,
+                         std::string& error) {
+    KX::Resources* registry = KX::Resources::Access();
+    const KX::u32 id = KX::GenerateHashFromString(name.c_str());
+    resource = registry->Find(id);
+    if (!resource) {
+        error = "no resource \"" + name + "\" in res.xml";
+        return nullptr;
+    }
+    T* payload = registry->ActivateAs<T>(id);
+    if (!payload) {
+        error = "\"" + name + "\" is not a " + kind + ", or " + resource->file_name.c_str() + " does not load";
+        return nullptr;
+    }
+    payload->AddRef();
+    return payload;
+}
 
 // ---- Drawing helpers (2D, window pixels, y down).
 
