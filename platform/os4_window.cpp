@@ -282,6 +282,9 @@ bool OS4Window::Create(const char* title, int width, int height, bool want_fulls
     // Force the first SetDisplay: nothing has been reported for this window.
     outer_width = outer_height = 0;
     RestoreWindowSize(actual_width, actual_height);
+    // The geometry the window opened with is remembered at once: without a
+    // window manager no move or size event would ever report it.
+    WindowChanged();
     if (client)
         client->OnFullscreenChange(fullscreen);
     return true;

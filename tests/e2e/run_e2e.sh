@@ -56,9 +56,10 @@ states)
     "$probe" green.png 0 255 0 || fail "green screen"
     "$probe" blue.png 0 0 255 || fail "blue sub-state"
     [ -f "$settings" ] || fail "no settings.dat"
-    for key in window_left window_top window_right window_bottom window_maximized; do
-        grep -q "<$key value=" "$settings" || fail "settings.dat lacks $key"
+    for key in window_left window_top window_right window_bottom; do
+        grep -q "<$key value=\"-\?[0-9][0-9]*\"/>" "$settings" || fail "settings.dat lacks a number for $key"
     done
+    grep -q '<window_maximized value="0"/>' "$settings" || fail "settings.dat lacks window_maximized"
     ;;
 pad)
     run 0 --test-states --fixed-step --script "$scripts/pad_okay.zs"
