@@ -170,8 +170,10 @@ int main(int argc, char** argv) {
 
     // 3. Platform services (display, events, game pads). Nothing of the
     //    engine exists yet, so a failure ends the program without saving.
-    if (!KX::InitApp())
+    if (!KX::InitApp()) {
+        KX::UnInitApp();  // closes whatever part of the services did open
         return 1;
+    }
     // A scripted run has nobody to answer message boxes.
     if (!args.script_file.empty())
         KX::SetUnattended(true);
