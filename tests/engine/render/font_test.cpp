@@ -13,7 +13,7 @@
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resource_parameter.h"
-#include "tests/engine/render/recording_gl.h"
+#include "tests/support/recording_gl.h"
 
 namespace KX {
 namespace {

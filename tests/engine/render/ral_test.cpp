@@ -10,7 +10,7 @@
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/render/vertex_list.h"
-#include "tests/engine/render/recording_gl.h"
+#include "tests/support/recording_gl.h"
 
 namespace KX {
 namespace {

@@ -13,6 +13,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/texture_manipulators.h"
 #include "engine/resources/resource_parameter.h"
+#include "tests/support/recording_gl.h"
 
 namespace {
 
@@ -20,58 +21,9 @@ using KX::u32;
 
 u32 Rgba(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
 
-// What the texture code sent to OpenGL.
-struct Recorder {
-    GLuint next_id = 1;
-    int deleted = 0;
-    GLsizei upload_w = 0;
-    GLsizei upload_h = 0;
-    int uploads = 0;
-    std::vector<u32> pixels;
-    GLint min_filter = 0;
-    GLint wrap_s = 0;
-    GLint generate_mipmap = -1;
-};
-Recorder rec;
-
-void APIENTRY FakeGenTextures(GLsizei n, GLuint* ids) {
-    for (GLsizei i = 0; i < n; ++i)
-        ids[i] = rec.next_id++;
-}
-void APIENTRY FakeDeleteTextures(GLsizei n, const GLuint*) { rec.deleted += n; }
-void APIENTRY FakeBindTexture(GLenum, GLuint) {}
-void APIENTRY FakeTexParameteri(GLenum, GLenum name, GLint value) {
-    if (name == GL_TEXTURE_MIN_FILTER)
-        rec.min_filter = value;
-    else if (name == GL_TEXTURE_WRAP_S)
-        rec.wrap_s = value;
-    else if (name == GL_GENERATE_MIPMAP)
-        rec.generate_mipmap = value;
-}
-void APIENTRY FakeTexImage2D(GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void* data) {
-    rec.upload_w = w;
-    rec.upload_h = h;
-    ++rec.uploads;
-    const u32* p = static_cast<const u32*>(data);
-    rec.pixels.assign(p, p + static_cast<size_t>(w) * h);
-}
-GLenum APIENTRY FakeGetError() { return GL_NO_ERROR; }
-
-KX::GLCalls RecordingTable() {
-    KX::GLCalls t{};
-    t.GenTextures = FakeGenTextures;
-    t.DeleteTextures = FakeDeleteTextures;
-    t.BindTexture = FakeBindTexture;
-    t.TexParameteri = FakeTexParameteri;
-    t.TexImage2D = FakeTexImage2D;
-    t.GetError = FakeGetError;
-    return t;
-}
-
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rec = Recorder();
         saved_npot = KX::RAL::g_supports_non_pot_textures;
         saved_repeat = KX::RAL::g_supports_non_pot_repeat;
         saved_square = KX::RAL::g_supports_non_square_mipmaps;
@@ -95,7 +47,37 @@ protected:
         KX::RAL::g_supports_non_square_mipmaps = 0;
     }
 
-    KX::GLCallsScope gl_scope{RecordingTable()};
+    // What the texture code sent to OpenGL, from the recording table.
+    int Uploads() const { return static_cast<int>(gl.Count("TexImage2D")); }
+    int Deleted() const {
+        size_t n = 0;
+        for (const KX::test::GLCall& c : gl.Calls())
+            if (c.name == "DeleteTextures")
+                n += c.args.size();
+        return static_cast<int>(n);
+    }
+    GLsizei UploadWidth() const { return Uploads() ? gl.State().uploads.back().width : 0; }
+    GLsizei UploadHeight() const { return Uploads() ? gl.State().uploads.back().height : 0; }
+    // Pixel `index` of the last upload (RGBA, red in the lowest byte); 0 past its end.
+    u32 Pixel(size_t index) const {
+        if (!Uploads())
+            return 0;
+        const std::vector<unsigned char>& bytes = gl.State().uploads.back().pixels;
+        u32 value = 0;
+        if ((index + 1) * 4 <= bytes.size())
+            std::memcpy(&value, &bytes[index * 4], 4);
+        return value;
+    }
+    // The last value set for texture parameter `name`, or `unset`.
+    GLint Parameter(GLenum name, GLint unset) const {
+        const std::vector<KX::test::GLCall>& calls = gl.Calls();
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->name == "TexParameteri" && it->args[1] == double(name))
+                return static_cast<GLint>(it->args[2]);
+        return unset;
+    }
+
+    KX::test::RecordingGL gl;
     int saved_npot = -1, saved_repeat = 0, saved_square = -1;
 };
 
@@ -213,11 +195,11 @@ TEST_F(TextureTest, SizeRulesDecideWhatIsUploaded) {
         ASSERT_TRUE(t.CreateFromPixels(PositionImage(c.w, c.h), c.w, c.h, false));
         EXPECT_EQ(t.width, c.w);
         EXPECT_EQ(t.height, c.h);
-        EXPECT_EQ(static_cast<u32>(rec.upload_w), c.upload_w);
-        EXPECT_EQ(static_cast<u32>(rec.upload_h), c.upload_h);
+        EXPECT_EQ(static_cast<u32>(UploadWidth()), c.upload_w);
+        EXPECT_EQ(static_cast<u32>(UploadHeight()), c.upload_h);
         EXPECT_EQ(t.uses_uv_factor, c.padded);
         EXPECT_TRUE(t.IsCreated());
-        EXPECT_EQ(rec.generate_mipmap, t.mipmaps ? GL_TRUE : GL_FALSE);
+        EXPECT_EQ(Parameter(GL_GENERATE_MIPMAP, -1), t.mipmaps ? GL_TRUE : GL_FALSE);
     }
 }
 
@@ -232,24 +214,24 @@ TEST_F(TextureTest, RepeatPadsWhenOnlyClampedNpotTexturesWork) {
         t.ApplyParameters(p.slots, KX::kResourceParameterSlots);
         ASSERT_TRUE(t.CreateFromPixels(PositionImage(30, 20), 30, 20, false));
         const bool repeat = wrap[0] == 'r';
-        EXPECT_EQ(rec.upload_w, repeat ? 32 : 30);
-        EXPECT_EQ(rec.upload_h, repeat ? 32 : 20);
-        EXPECT_EQ(rec.wrap_s, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(UploadWidth(), repeat ? 32 : 30);
+        EXPECT_EQ(UploadHeight(), repeat ? 32 : 20);
+        EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S, 0), repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     }
 }
 
 TEST_F(TextureTest, PaddingKeepsThePictureSharpAndSetsTheUvFactor) {
     KX::Texture2D t(0);
     ASSERT_TRUE(t.CreateFromPixels(PositionImage(300, 200), 300, 200, false));
-    ASSERT_EQ(rec.upload_w, 512);
-    ASSERT_EQ(rec.upload_h, 256);
+    ASSERT_EQ(UploadWidth(), 512);
+    ASSERT_EQ(UploadHeight(), 256);
     EXPECT_FLOAT_EQ(t.uv_factor[0], 512.0f / 299.5f);
     EXPECT_FLOAT_EQ(t.uv_factor[1], 256.0f / 199.5f);
     EXPECT_FLOAT_EQ(t.uv_factor[2], 1.0f);
-    EXPECT_EQ(rec.pixels[0], Rgba(0, 0, 7, 255));
-    EXPECT_EQ(rec.pixels[199 * 512 + 299], Rgba(299 & 0xFF, 199, 7, 255));
-    EXPECT_EQ(rec.pixels[0 * 512 + 300], 0u);
-    EXPECT_EQ(rec.pixels[200 * 512 + 0], 0u);
+    EXPECT_EQ(Pixel(0), Rgba(0, 0, 7, 255));
+    EXPECT_EQ(Pixel(199 * 512 + 299), Rgba(299 & 0xFF, 199, 7, 255));
+    EXPECT_EQ(Pixel(0 * 512 + 300), 0u);
+    EXPECT_EQ(Pixel(200 * 512 + 0), 0u);
     // The render layer already knows the factor of the texture just bound.
     EXPECT_TRUE(KX::RAL::uses_uv_factor);
     EXPECT_FLOAT_EQ(KX::RAL::uv_factor[0], t.uv_factor[0]);
@@ -265,10 +247,10 @@ TEST_F(TextureTest, Bilinear2xDoublesEachPixel) {
     ASSERT_TRUE(t.CreateFromPixels(PositionImage(10, 10), 10, 10, false));
     EXPECT_EQ(t.width, 20u);
     EXPECT_EQ(t.height, 20u);
-    ASSERT_EQ(rec.upload_w, 20);
+    ASSERT_EQ(UploadWidth(), 20);
     for (u32 y = 0; y < 20; ++y)
         for (u32 x = 0; x < 20; ++x)
-            ASSERT_EQ(rec.pixels[y * 20 + x], Rgba(x / 2, y / 2, 7, 255)) << x << "," << y;
+            ASSERT_EQ(Pixel(y * 20 + x), Rgba(x / 2, y / 2, 7, 255)) << x << "," << y;
 }
 
 TEST_F(TextureTest, PremultiplyAppliesToPngButNotToJpeg) {
@@ -283,12 +265,12 @@ TEST_F(TextureTest, PremultiplyAppliesToPngButNotToJpeg) {
     KX::Texture2D from_png(0);
     from_png.ApplyParameters(p.slots, KX::kResourceParameterSlots);
     ASSERT_TRUE(from_png.CreateFromMemory(png.data(), static_cast<u32>(png.size()), false));
-    EXPECT_EQ(rec.pixels[5], Rgba(100, 50, 25, 128));
+    EXPECT_EQ(Pixel(5), Rgba(100, 50, 25, 128));
 
     KX::Texture2D from_jpg(0);
     from_jpg.ApplyParameters(p.slots, KX::kResourceParameterSlots);
     ASSERT_TRUE(from_jpg.CreateFromMemory(jpg.data(), static_cast<u32>(jpg.size()), true));
-    const u32 q = rec.pixels[5];
+    const u32 q = Pixel(5);
     EXPECT_EQ(q >> 24, 255u);
     EXPECT_NEAR(static_cast<int>(q & 0xFF), 200, 4);  // colour untouched by alpha
 }
@@ -299,7 +281,7 @@ TEST_F(TextureTest, UndecodableDataFailsAndCreatesNothing) {
     EXPECT_FALSE(t.CreateFromMemory(junk, sizeof junk, false));
     EXPECT_FALSE(t.CreateFromMemory(junk, sizeof junk, true));
     EXPECT_FALSE(t.IsCreated());
-    EXPECT_EQ(rec.uploads, 0);
+    EXPECT_EQ(Uploads(), 0);
 }
 
 TEST_F(TextureTest, SleepReleasesTheOpenGLTextureOnly) {
@@ -309,7 +291,7 @@ TEST_F(TextureTest, SleepReleasesTheOpenGLTextureOnly) {
     const u32 first = t.id;
     t.Sleep();
     EXPECT_FALSE(t.IsCreated());
-    EXPECT_EQ(rec.deleted, 1);
+    EXPECT_EQ(Deleted(), 1);
     EXPECT_EQ(t.width, 8u);
     ASSERT_TRUE(t.CreateFromPixels(PositionImage(8, 8), 8, 8, false));
     EXPECT_TRUE(t.IsCreated());
@@ -327,10 +309,10 @@ TEST_F(TextureTest, C64ManipulatorShrinksMapsAndForcesNearestForThisUpload) {
     for (u32 i = 0; i < 300 * 300; ++i)
         px[i] = Rgba(0x33, 0xA0, 0x46, 255);
     ASSERT_TRUE(t.CreateFromPixels(px, 300, 300, false));
-    EXPECT_EQ(rec.upload_w, 100);  // 300 / 3
-    EXPECT_EQ(rec.upload_h, 200);  // 300 x 0.6666666666666666 rounds to 200.0 in double precision
-    EXPECT_EQ(rec.pixels[0], Rgba(0x00, 0xCC, 0x55, 255));
-    EXPECT_EQ(rec.min_filter, GL_NEAREST);
+    EXPECT_EQ(UploadWidth(), 100);  // 300 / 3
+    EXPECT_EQ(UploadHeight(), 200);  // 300 x 0.6666666666666666 rounds to 200.0 in double precision
+    EXPECT_EQ(Pixel(0), Rgba(0x00, 0xCC, 0x55, 255));
+    EXPECT_EQ(Parameter(GL_TEXTURE_MIN_FILTER, 0), GL_NEAREST);
     EXPECT_EQ(t.width, 300u);  // the layout size is the picture's
     // Restored after the upload.
     EXPECT_EQ(t.filter, KX::RAL::Filter_LinearMipmapLinear);
@@ -373,7 +355,7 @@ TEST_F(TextureTest, ManipulatorRunsOnlyWhenNamed) {
         for (int i = 0; i < 4; ++i)
             px[i] = Rgba(0, 0, 0, 255);
         ASSERT_TRUE(t.CreateFromPixels(px, 2, 2, false));
-        EXPECT_EQ(rec.pixels[0], *name ? 0u : Rgba(0, 0, 0, 255));
+        EXPECT_EQ(Pixel(0), *name ? 0u : Rgba(0, 0, 0, 255));
     }
 }
 

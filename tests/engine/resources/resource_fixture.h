@@ -16,6 +16,7 @@
 #include "engine/render/ral.h"
 #include "engine/resources/resource_parser.h"
 #include "engine/resources/resources.h"
+#include "tests/support/recording_gl.h"
 #include "tests/support/temp_home.h"
 
 namespace KXTest {
@@ -48,40 +49,10 @@ public:
     static inline int alive = 0;
 };
 
-// Records what texture uploads reach OpenGL.
-struct GLRecorder {
-    static inline GLuint next_id = 1;
-    static inline int uploads = 0;
-    static inline int deletes = 0;
-    static void APIENTRY GenTextures(GLsizei n, GLuint* ids) {
-        for (GLsizei i = 0; i < n; ++i)
-            ids[i] = next_id++;
-    }
-    static void APIENTRY DeleteTextures(GLsizei n, const GLuint*) { deletes += n; }
-    static void APIENTRY BindTexture(GLenum, GLuint) {}
-    static void APIENTRY TexParameteri(GLenum, GLenum, GLint) {}
-    static void APIENTRY TexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {
-        ++uploads;
-    }
-    static GLenum APIENTRY GetError() { return GL_NO_ERROR; }
-    static KX::GLCalls Table() {
-        KX::GLCalls t{};
-        t.GenTextures = GenTextures;
-        t.DeleteTextures = DeleteTextures;
-        t.BindTexture = BindTexture;
-        t.TexParameteri = TexParameteri;
-        t.TexImage2D = TexImage2D;
-        t.GetError = GetError;
-        return t;
-    }
-};
-
 class ResourceFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CountingPayload::builds = 0;
-        GLRecorder::uploads = 0;
-        GLRecorder::deletes = 0;
         saved_npot = KX::RAL::g_supports_non_pot_textures;
         KX::RAL::g_supports_non_pot_textures = 1;
         KX::RAL::current_texture_id = 0;
@@ -116,7 +87,7 @@ protected:
 
     TempHome home;
     // Before the registry: texture payloads are deleted through it.
-    KX::GLCallsScope gl_scope{GLRecorder::Table()};
+    KX::test::RecordingGL gl;
     KX::Resources registry;
     int saved_npot = -1;
 };

@@ -15,7 +15,6 @@ namespace {
 
 using KX::GenerateHashFromString;
 using KXTest::CountingPayload;
-using KXTest::GLRecorder;
 using KXTest::ResourceFolderTest;
 
 struct ProgressLog {
@@ -104,7 +103,7 @@ TEST_F(ResourcesTest, SleepAndWakeUpRebuildTexturesInUseAndDropTheRest) {
     ASSERT_NE(used, nullptr);
     used->AddRef();  // a layout keeps it
     ASSERT_NE(registry.Activate("idle"), nullptr);
-    EXPECT_EQ(GLRecorder::uploads, 2);
+    EXPECT_EQ(gl.Count("TexImage2D"), 2u);
     EXPECT_EQ(log.calls, 2);
 
     registry.Sleep();
@@ -116,12 +115,12 @@ TEST_F(ResourcesTest, SleepAndWakeUpRebuildTexturesInUseAndDropTheRest) {
     EXPECT_EQ(registry.ActivateAs<KX::Texture2D>(GenerateHashFromString("used")), used);
     EXPECT_EQ(used->filter, KX::RAL::Filter_Nearest);  // parameters of the first load
     EXPECT_EQ(used->width, 4u);
-    EXPECT_EQ(GLRecorder::uploads, 3);
+    EXPECT_EQ(gl.Count("TexImage2D"), 3u);
     EXPECT_EQ(log.calls, 2);  // a rebuild is no load
 
     ASSERT_NE(registry.Activate("idle"), nullptr);  // loaded again on request
     EXPECT_EQ(log.calls, 3);
-    EXPECT_EQ(GLRecorder::uploads, 4);
+    EXPECT_EQ(gl.Count("TexImage2D"), 4u);
     used->Release();
 }
 

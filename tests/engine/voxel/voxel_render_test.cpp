@@ -7,7 +7,7 @@
 
 #include "engine/render/ral.h"
 #include "engine/voxel/voxel_space.h"
-#include "tests/engine/render/recording_gl.h"
+#include "tests/support/recording_gl.h"
 
 namespace {
 
