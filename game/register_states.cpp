@@ -1,15 +1,23 @@
 #include "game/register_states.h"
 
+#include <cstdio>
+
 #include "engine/app/game_manager.h"
 #include "engine/app/input.h"
 #include "engine/foundation/settings.h"
 #include "engine/render/ral.h"
+#include "game/in_game.h"
+#include "game/match_states.h"
 #include "game/placeholder_state.h"
+#include "game/start_screen.h"
 
 namespace Zubrik {
 
 void RegisterStates(KX::GameManager& game_manager) {
-    game_manager.RegisterState(new PlaceholderState(StateID_Placeholder, 0.05f, 0.08f, 0.2f));
+    game_manager.RegisterState(new StartScreen(StateID_Placeholder, "Zubrik"));
+    game_manager.RegisterState(new StartScreen(StateID_Title, "Zubrik"));
+    game_manager.RegisterState(new InGame());
+    game_manager.RegisterState(new StartScreen(StateID_Finish, "Every level cleared!"));
 }
 
 void RegisterTestStates(KX::GameManager& game_manager) {
@@ -48,6 +56,17 @@ void SetupDefaultInputTriggerMappings(unsigned id, InputTriggerMappingInfo& mapp
         {0x65, "Right Alt"},
     };
     mapping.Clear();
+    // Game pads 1 to 4: the d-pad steers, the first button fires.
+    if (id >= Zubrik::kTriggerPadBase && id < Zubrik::kTriggerCount) {
+        static const u32 kPadControls[5] = {3, 4, 1, 2, 5};
+        static const char* const kPadTexts[5] = {"Left", "Right", "Up", "Down", "Btn. 1"};
+        const u32 pad = (id - Zubrik::kTriggerPadBase) / 5, k = (id - Zubrik::kTriggerPadBase) % 5;
+        mapping.SetJoystick(kPadControls[k], pad);
+        char text[32];
+        std::snprintf(text, sizeof(text), "Joy %u %s", pad + 1, kPadTexts[k]);
+        mapping.SetText(text);
+        return;
+    }
     if (id >= sizeof(kDefaults) / sizeof(kDefaults[0]))
         return;
     mapping.SetKeyboard(kDefaults[id].key);
