@@ -16,6 +16,7 @@
 #include "engine/foundation/hash.h"
 #include "engine/render/font.h"
 #include "engine/render/texture.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "tests/support/gl/gl_window_test.h"
@@ -111,9 +112,9 @@ TEST(ResXml, ListsEveryResourceTheGameAsksFor) {
 
 TEST(ResXml, VoxelModelsParseWithTheGameSizes) {
     KX::Resources registry;
-    KX::InstallVoxelModelResources(&registry);
+    KX::RegisterVoxelResources(registry);
     registry.SetResourceFolder(kBuiltRes.c_str());
-    ASSERT_TRUE(registry.Initialize());
+    ASSERT_TRUE(registry.Initialize(0, 0));
     int models = 0;
     for (const Entry& e : ReadEntries()) {
         if (e.group != "voxels")
@@ -235,8 +236,9 @@ protected:
 
 TEST_F(ResXmlOnScreen, TexturesAndFontsLoad) {
     KX::Resources registry;
+    KX::RegisterRenderResources(registry);
     registry.SetResourceFolder(kBuiltRes.c_str());
-    ASSERT_TRUE(registry.Initialize());
+    ASSERT_TRUE(registry.Initialize(0, 0));
     int loaded = 0;
     for (const Entry& e : ReadEntries()) {
         const KX::u32 id = KX::GenerateHashFromString(e.id.c_str());
