@@ -349,13 +349,14 @@ void InGame::UpdateLeaderStat() {
     }
     SetVariable("close_race", std::abs(d) < 6 ? "1" : "0");
     for (u32 i = 0; i < 2; ++i)
-        seats[i]->background.Update(dt, pressure[i]);
+        seats[i]->background.Update(frame_dt, pressure[i]);
 }
 
-void InGame::Update() {
+void InGame::Update(float dt) {
+    frame_dt = dt;
     frame_command = input ? input->GetCommand() : 0;
     pause_just_closed = false;
-    KX::GameState::Update();
+    KX::GameState::Update(dt);
     if (players->try_again_requested) {
         TryAgainAll();
         UpdateLeaderStat();

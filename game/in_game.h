@@ -45,7 +45,7 @@ public:
 
     bool Enter() override;
     void Exit() override;
-    void Update() override;
+    void Update(float dt) override;
     void Render() override;
     void Sleep() override;
     void OnSettingsLoaded() override;
@@ -112,6 +112,7 @@ private:
     KX::VoxelModel* extra_models[4] = {nullptr, nullptr, nullptr, nullptr};
     KX::Font* font = nullptr;
     KX::SpecialCommand frame_command = 0;
+    float frame_dt = 0.0f;
 };
 
 // Hides the system pointer (captured) when `show` is false and either the

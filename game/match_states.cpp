@@ -30,8 +30,8 @@ KX::SpecialCommand MatchPanel::Command() {
 
 PauseScreen::PauseScreen(InGame& m) : MatchPanel(StateID_Pause, m) { flags |= KX::GameStateFlag_PausesParent; }
 
-void PauseScreen::Update() {
-    KX::GameState::Update();
+void PauseScreen::Update(float dt) {
+    KX::GameState::Update(dt);
     shown += dt;
     const KX::SpecialCommand c = Command();
     if (c == KX::SpecialCommand_Okay || c == KX::SpecialCommand_Cancel || c == KX::SpecialCommand_Pause) {
@@ -52,8 +52,8 @@ bool TryAgain::Enter() {
     return MatchPanel::Enter();
 }
 
-void TryAgain::Update() {
-    KX::GameState::Update();
+void TryAgain::Update(float dt) {
+    KX::GameState::Update(dt);
     if (!IsLayoutFinished(KX::GameStateLayout_Enter, true) || parent->substates.ChangePending())
         return;
     match.players->try_again_requested = true;
@@ -70,10 +70,10 @@ const char* Countdown::PanelText() const {
     return text;
 }
 
-void Countdown::Update() {
+void Countdown::Update(float dt) {
     if (ActiveSubState())
         return;
-    KX::GameState::Update();
+    KX::GameState::Update(dt);
     shown += dt;
     // The countdown's layout ends it; without one, three seconds do.
     const bool layout = GetLayout(KX::GameStateLayout_Normal) != nullptr;
@@ -96,8 +96,8 @@ bool Win1p::Enter() {
     return MatchPanel::Enter();
 }
 
-void Win1p::Update() {
-    KX::GameState::Update();
+void Win1p::Update(float dt) {
+    KX::GameState::Update(dt);
     shown += dt;
     if (Command() == KX::SpecialCommand_Okay && !parent->substates.ChangePending())
         parent->substates.ChangeToState(-2);
@@ -121,8 +121,8 @@ const char* WinLose2p::PanelText() const {
     return text;
 }
 
-void WinLose2p::Update() {
-    KX::GameState::Update();
+void WinLose2p::Update(float dt) {
+    KX::GameState::Update(dt);
     shown += dt;
     const Players& p = *match.players;
     char text_score[32];
@@ -166,8 +166,8 @@ bool GameOver::Enter() {
     return MatchPanel::Enter();
 }
 
-void GameOver::Update() {
-    KX::GameState::Update();
+void GameOver::Update(float dt) {
+    KX::GameState::Update(dt);
     shown += dt;
     if (game_manager->states.ChangePending() || parent->substates.ChangePending() || ActiveSubState())
         return;

@@ -49,7 +49,7 @@ protected:
 class PauseScreen : public MatchPanel {
 public:
     explicit PauseScreen(InGame& match);
-    void Update() override;
+    void Update(float dt) override;
     const char* PanelText() const override { return "Paused  -  Space: resume   Esc: resume"; }
 };
 
@@ -57,14 +57,14 @@ class TryAgain : public MatchPanel {
 public:
     explicit TryAgain(InGame& match);
     bool Enter() override;
-    void Update() override;
+    void Update(float dt) override;
     bool WantsToChangeStateTo(int id) override { return id < 0 || id == StateID_Countdown; }
 };
 
 class Countdown : public MatchPanel {
 public:
     explicit Countdown(InGame& match);
-    void Update() override;
+    void Update(float dt) override;
     const char* PanelText() const override;
     mutable char text[16] = {0};
 };
@@ -73,7 +73,7 @@ class Win1p : public MatchPanel {
 public:
     explicit Win1p(InGame& match);
     bool Enter() override;
-    void Update() override;
+    void Update(float dt) override;
     const char* PanelText() const override { return "Level cleared!  -  Space: next level"; }
 };
 
@@ -81,7 +81,7 @@ class WinLose2p : public MatchPanel {
 public:
     explicit WinLose2p(InGame& match);
     bool Enter() override;
-    void Update() override;
+    void Update(float dt) override;
     void Exit() override;
     const char* PanelText() const override;
     mutable char text[96] = {0};
@@ -92,7 +92,7 @@ class GameOver : public MatchPanel {
 public:
     explicit GameOver(InGame& match);
     bool Enter() override;
-    void Update() override;
+    void Update(float dt) override;
     const char* PanelText() const override { return "Game over  -  Space: try again   Esc: quit"; }
 };
 

@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "engine/app/game_manager.h"
-#include "engine/app/input.h"
-#include "engine/foundation/settings.h"
-#include "engine/render/ral.h"
+#include "engine/foundation/text_crypt.h"
+#include "game/game_info.h"
 #include "game/in_game.h"
 #include "game/match_states.h"
 #include "game/placeholder_state.h"
@@ -14,6 +13,7 @@
 namespace Zubrik {
 
 void RegisterStates(KX::GameManager& game_manager) {
+    KX::TextCrypt::key = DataFileKey();
     game_manager.RegisterState(new StartScreen(StateID_Placeholder, "Zubrik"));
     game_manager.RegisterState(new StartScreen(StateID_Title, "Zubrik"));
     game_manager.RegisterState(new InGame());
@@ -32,51 +32,3 @@ void RegisterTestStates(KX::GameManager& game_manager) {
 }
 
 }  // namespace Zubrik
-
-// ---------------------------------------------------------------------------
-// The game's hooks into the engine. They live in this file because the program
-// always links it (it calls RegisterStates), so these definitions replace the
-// engine's weak defaults.
-
-namespace KX {
-
-// The game starts in a window.
-void DefaultSettings(Settings& settings) { settings.RegisterValue("fullscreen", "0"); }
-
-// The game's default bindings: player one on W A S D and Left Alt, player two
-// on the cursor keys and Right Alt (its up and down on the opposite keys).
-void SetupDefaultInputTriggerMappings(unsigned id, InputTriggerMappingInfo& mapping) {
-    static const struct {
-        u32 key;
-        const char* text;
-    } kDefaults[] = {
-        {0x20, "A"},           {0x22, "D"},            {0x11, "W"},
-        {0x21, "S"},           {0x64, "Left Alt"},     {0x4F, "Cursor Left"},
-        {0x4E, "Cursor Right"}, {0x4D, "Cursor Down"}, {0x4C, "Cursor Up"},
-        {0x65, "Right Alt"},
-    };
-    mapping.Clear();
-    // Game pads 1 to 4: the d-pad steers, the first button fires.
-    if (id >= Zubrik::kTriggerPadBase && id < Zubrik::kTriggerCount) {
-        static const u32 kPadControls[5] = {3, 4, 1, 2, 5};
-        static const char* const kPadTexts[5] = {"Left", "Right", "Up", "Down", "Btn. 1"};
-        const u32 pad = (id - Zubrik::kTriggerPadBase) / 5, k = (id - Zubrik::kTriggerPadBase) % 5;
-        mapping.SetJoystick(kPadControls[k], pad);
-        char text[32];
-        std::snprintf(text, sizeof(text), "Joy %u %s", pad + 1, kPadTexts[k]);
-        mapping.SetText(text);
-        return;
-    }
-    if (id >= sizeof(kDefaults) / sizeof(kDefaults[0]))
-        return;
-    mapping.SetKeyboard(kDefaults[id].key);
-    mapping.SetText(kDefaults[id].text);
-}
-
-// The game draws in step with the display.
-void SetupInitialRendererStates() { RAL::VSync(true); }
-
-// Nothing to do on exit.
-void ExecuteOnTerminate(GameManager& game_manager) { (void)game_manager; }
-
-}  // namespace KX

@@ -33,8 +33,8 @@ void StartScreen::StartMatch(u32 players, u32 level) {
     game_manager->ChangeToState(StateID_InGame);
 }
 
-void StartScreen::Update() {
-    KX::GameState::Update();
+void StartScreen::Update(float dt) {
+    KX::GameState::Update(dt);
     const MatchOptions& options = CurrentMatchOptions();
     if (!auto_started && options.StartsMatch()) {
         auto_started = true;

@@ -20,7 +20,7 @@ public:
     // `headline` is shown above the choices (the screen's role).
     StartScreen(int id, const char* headline);
     bool Enter() override;
-    void Update() override;
+    void Update(float dt) override;
     void Render() override;
 
     // Starts a match of `players` (1 or 2) at `level` (one player).

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "game/ball.h"
+#include "game/bot.h"
 #include "game/extra.h"
-#include "game/game_types.h"
 #include "game/flying_voxels.h"
+#include "game/game_hooks.h"
+#include "game/game_types.h"
 #include "game/game_info.h"
 #include "game/in_game.h"
 #include "game/match_options.h"
