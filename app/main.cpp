@@ -69,7 +69,7 @@ const KX::CommandLineOption kEntryOptions[] = {
     {"play", KX::CommandLineValue_Required, "N", nullptr,
      "start a one-player match at level N (its score is kept out of the tables)"},
     {"players", KX::CommandLineValue_Required, "N", nullptr,
-     "with 2: start a two-player duel on a random level"},
+     "with 2: start a two-player duel (on a random level, or on level N of --play)"},
     {"difficulty", KX::CommandLineValue_Required, "D", nullptr,
      "play on difficulty 0 (easy), 1 (normal) or 2 (hard)"},
     {"bot", KX::CommandLineValue_None, nullptr, nullptr,

@@ -131,6 +131,8 @@ InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), le
 InGame::~InGame() {
     seats.clear();
     ReleaseModels();
+    if (font)
+        font->Release();
 }
 
 bool InGame::LoadModels() {
@@ -172,7 +174,11 @@ bool InGame::Enter() {
     num_players = players->num_players == 2 ? 2 : 1;
     if (num_players == 2) {
         saved_level = levels->current_level;
-        levels->RandomLevel();
+        // --play N chooses the duel's first level; otherwise it is random.
+        if (options.play_level)
+            levels->SetCurrentLevel(options.play_level);
+        else
+            levels->RandomLevel();
     }
     players->NewGame(true);
     if (!LoadModels())
@@ -183,10 +189,17 @@ bool InGame::Enter() {
         seats.emplace_back(new PlayerInGame(*this, *players, i));
         seats.back()->SeedExtras(seed);
     }
+    // The match's sounds are loaded up front so that playing never reads a file.
+    for (u32 i = 0; i < InGameSound_Count; ++i) {
+        KX::SoundService* service = game_manager->Services().sound;
+        sound_ids[i] = service ? service->ActivateSound(KX::GenerateHashFromString(kInGameSoundNames[i])) : 0;
+    }
     LoadStdLayouts("layout_enter_rollo.xml",
                    num_players == 2 ? "layout_ingame_2p.xml" : "layout_ingame_1p.xml",
                    "layout_exit_rollo.xml", nullptr, nullptr);
     font = KX::Resources::Access()->ActivateAs<KX::Font>(KX::GenerateHashFromString("default"));
+    if (font)
+        font->AddRef();  // held while the match runs: panels purge unused resources
     ApplySettings();
     ShowMousePointer(false, mouse_in_window);
     players->try_again_requested = false;
@@ -195,18 +208,34 @@ bool InGame::Enter() {
     UpdateLeaderStat();
     level_time = 0.0f;
     levels_won = 0;
+    triangle_sums[0] = triangle_sums[1] = 0;
+    triangle_max[0] = triangle_max[1] = 0;
+    triangle_frames = 0;
     if (num_players == 2)
         substates.ChangeToState(StateID_Countdown);
     return KX::GameState::Enter();
 }
 
 void InGame::Exit() {
+    if (CurrentMatchOptions().StartsMatch() && !seats.empty()) {
+        std::printf("zubrik: match ended at level %u with scores %u and %u, %u rounds to %u\n",
+                    levels ? levels->current_level : 0, players->player[0].score,
+                    players->player[1].score, static_cast<unsigned>(players->player[0].wins),
+                    static_cast<unsigned>(players->player[1].wins));
+        if (triangle_frames)
+            std::printf("zubrik: triangles per frame: voxels %.0f (max %u), flying voxels %.0f (max %u)\n",
+                        static_cast<double>(triangle_sums[0]) / triangle_frames, triangle_max[0],
+                        static_cast<double>(triangle_sums[1]) / triangle_frames, triangle_max[1]);
+        std::fflush(stdout);
+    }
     if (num_players == 2 && levels)
         levels->SetCurrentLevel(saved_level);
     KX::GameState::Exit();
     ShowMousePointer(true, mouse_in_window);
     seats.clear();
     ReleaseModels();
+    if (font)
+        font->Release();
     font = nullptr;
 }
 
@@ -232,7 +261,9 @@ void InGame::ChangeToSubState(int id) { substates.ChangeToState(id); }
 
 void InGame::PlaySound(u32 seat, u32 sound) {
     (void)seat;
-    (void)sound;
+    KX::SoundService* service = game_manager->Services().sound;
+    if (service && sound < InGameSound_Count)
+        service->PlaySound(sound_ids[sound]);
 }
 
 void InGame::StopSound(u32 seat, u32 sound) {
@@ -300,10 +331,15 @@ void InGame::NextLevelRequested() {
         substates.ChangeToState(StateID_TryAgain);
         return;
     }
-    if (levels->SetCurrentLevel(levels->current_level + 1))
+    if (levels->SetCurrentLevel(levels->current_level + 1)) {
         substates.ChangeToState(StateID_TryAgain);
-    else
-        game_manager->ChangeToState(StateID_Finish);
+        return;
+    }
+    if (CurrentMatchOptions().StartsMatch()) {
+        std::printf("zubrik: every level cleared\n");
+        std::fflush(stdout);
+    }
+    game_manager->ChangeToState(StateID_Finish);
 }
 
 void InGame::LevelWon() {
@@ -311,10 +347,17 @@ void InGame::LevelWon() {
     if (!options.StartsMatch() || seats.empty())
         return;
     ++levels_won;
-    const PlayerInGame& seat = *seats[0];
-    std::printf("zubrik: level %u cleared in %.1f s, lives lost %u, longest without a target %.1f s, score %u\n",
-                levels ? levels->current_level : 0, level_time, seat.lives_lost, seat.longest_idle,
-                seat.player->score);
+    if (num_players == 2) {
+        const Players& p = *players;
+        std::printf("zubrik: round won by player %u, %d : %d\n", p.winner == &p.player[1] ? 2u : 1u,
+                    p.player[0].wins, p.player[1].wins);
+    } else {
+        const PlayerInGame& seat = *seats[0];
+        std::printf(
+            "zubrik: level %u cleared in %.1f s, lives lost %u, longest without a target %.1f s, score %u\n",
+            levels ? levels->current_level : 0, level_time, seat.lives_lost, seat.longest_idle,
+            seat.player->score);
+    }
     std::fflush(stdout);
     if (options.max_levels && levels_won >= options.max_levels)
         game_manager->Exit(false);
@@ -355,6 +398,9 @@ void InGame::UpdateLeaderStat() {
 void InGame::Update(float dt) {
     frame_dt = dt;
     frame_command = input ? input->GetCommand() : 0;
+    // The pause screen is updated before this state; when it closed in this
+    // frame, the same key must not open it again.
+    const bool pause_closed = pause_just_closed;
     pause_just_closed = false;
     KX::GameState::Update(dt);
     if (players->try_again_requested) {
@@ -365,7 +411,7 @@ void InGame::Update(float dt) {
     GameState* active = ActiveSubState();
     GameState* deepest = GetCurrentSubStateDeep();
     if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause) &&
-        !pause_just_closed && !(deepest && deepest->id == StateID_TryAgain) &&
+        !pause_closed && !(deepest && deepest->id == StateID_TryAgain) &&
         !(deepest && deepest->id == StateID_Pause) && !active) {
         paused_flag = true;
         SetVariable("paused", "1");
@@ -379,6 +425,11 @@ void InGame::Update(float dt) {
         for (auto& s : seats)
             s->Update(dt, static_triangles, dynamic_triangles);
         level_time += dt;
+        triangle_sums[0] += static_triangles;
+        triangle_sums[1] += dynamic_triangles;
+        triangle_max[0] = static_triangles > triangle_max[0] ? static_triangles : triangle_max[0];
+        triangle_max[1] = dynamic_triangles > triangle_max[1] ? dynamic_triangles : triangle_max[1];
+        ++triangle_frames;
         UpdateLeaderStat();
         if (num_players == 1 && !seats.empty() && seats[0]->player->dead && seats[0]->player->lives <= 0) {
             substates.ChangeToState(StateID_GameOver);

@@ -94,12 +94,17 @@ public:
     u32 static_triangles = 0;
     u32 dynamic_triangles = 0;
     float fps = 0.0f;
-    // Reports a won level of a run started from the command line (a line on
-    // standard output) and ends the run after --levels of them.
+    // Reports a won level or duel round of a run started from the command
+    // line (a line on standard output) and ends the run after --levels of
+    // them.
     void LevelWon();
     // Seconds of play on the current level and levels won in this run.
     float level_time = 0.0f;
     u32 levels_won = 0;
+    // Triangles drawn while playing, for the end-of-match report.
+    u64 triangle_sums[2] = {0, 0};
+    u32 triangle_max[2] = {0, 0};
+    u32 triangle_frames = 0;
 
 private:
     bool LoadModels();
@@ -111,6 +116,7 @@ private:
     KX::VoxelModel* player_models[3] = {nullptr, nullptr, nullptr};
     KX::VoxelModel* extra_models[4] = {nullptr, nullptr, nullptr, nullptr};
     KX::Font* font = nullptr;
+    u32 sound_ids[InGameSound_Count] = {};
     KX::SpecialCommand frame_command = 0;
     float frame_dt = 0.0f;
 };

@@ -10,7 +10,8 @@ namespace Zubrik {
 
 struct MatchOptions {
     unsigned play_level = 0;   // --play N: a one-player match at level N (0: none)
-    unsigned players = 0;      // --players 2: a duel on a random level (0: none)
+    unsigned players = 0;      // --players 2: a duel on a random level, or on N with --play
+                               // (0: none)
     int difficulty = -1;       // --difficulty 0|1|2 (-1: the setting's)
     bool bot = false;          // --bot: the built-in player steers every seat
     std::string record_file;   // --record FILE

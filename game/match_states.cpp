@@ -109,6 +109,7 @@ WinLose2p::WinLose2p(InGame& m) : MatchPanel(StateID_WinLose2p, m) {}
 
 bool WinLose2p::Enter() {
     decided = false;
+    match.LevelWon();
     LoadStdLayouts("layout_enter_sub_delayed.xml", "layout_winlose_2p.xml", "layout_exit_sub.xml",
                    nullptr, nullptr);
     return MatchPanel::Enter();

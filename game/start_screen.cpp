@@ -22,8 +22,17 @@ StartScreen::StartScreen(int state_id, const char* text) : KX::GameState(state_i
 bool StartScreen::Enter() {
     fresh = true;
     font = KX::Resources::Access()->ActivateAs<KX::Font>(KX::GenerateHashFromString("default"));
+    if (font)
+        font->AddRef();
     ShowMousePointer(true, false);
     return KX::GameState::Enter();
+}
+
+void StartScreen::Exit() {
+    if (font)
+        font->Release();
+    font = nullptr;
+    KX::GameState::Exit();
 }
 
 void StartScreen::StartMatch(u32 players, u32 level) {

@@ -20,6 +20,7 @@ public:
     // `headline` is shown above the choices (the screen's role).
     StartScreen(int id, const char* headline);
     bool Enter() override;
+    void Exit() override;
     void Update(float dt) override;
     void Render() override;
 
