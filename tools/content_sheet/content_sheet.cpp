@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     }
     const std::string res = argv[2], shots = argv[3];
     const std::vector<Entry> entries = ReadEntries(res);
-    Image sheet(kSheetWidth, 4000, kBackground);
+    Image sheet(kSheetWidth, 9000, kBackground);  // cropped to what was drawn
     sheet.Text("ZUBRIK CONTENT", 20, 20, 5, kLabel);
     int y = 70;
 
