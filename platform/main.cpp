@@ -14,9 +14,14 @@
 #include "engine/app/game_manager.h"
 #include "engine/app/game_state.h"
 #include "engine/app/game_window_client.h"
+#include "engine/audio/audio_resources.h"
+#include "engine/audio/music_manager.h"
+#include "engine/audio/sound_manager.h"
 #include "engine/foundation/clock.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/settings.h"
+#include "engine/locale/locale_manager.h"
+#include "engine/resources/resources.h"
 #include "game/game_info.h"
 #include "game/register_states.h"
 #include "platform/alert.h"
@@ -187,12 +192,31 @@ int main(int argc, char** argv) {
     if (args.fixed_step)
         game_manager->SetFixedFrameStep(1.0 / 60.0);
 
+    // 4b. Audio and texts. The sound types are known to the registry before
+    //     it reads "res.xml"; the device opens now (without one the game
+    //     plays silently); the locale tables reload the layouts whenever the
+    //     language changes.
+    KX::RegisterAudioResources(*KX::Resources::Access());
+    KX::SoundManager sound_manager;
+    sound_manager.Init();
+    KX::MusicManager music_manager;
+    music_manager.Init();
+    KX::LocaleManager* locale = KX::LocaleManager::Access();
+    locale->SetManager(game_manager);
+    KX::AppServices services = game_manager->Services();
+    services.sound = &sound_manager;
+    services.music = &music_manager;
+    services.locale = locale;
+    game_manager->AttachServices(services);
+
     // 5. The game's states, then the settings file over the registered
     //    defaults (states register their keys while they are constructed).
     if (args.test_states)
         Zubrik::RegisterTestStates(*game_manager);
     else
         Zubrik::RegisterStates(*game_manager);
+    // A first run speaks the user's language when there is a file for it.
+    locale->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
     KX::Settings::Access()->Load();
 
     // 6. The window and its OpenGL context; the client connects the window to
@@ -258,6 +282,12 @@ int main(int argc, char** argv) {
     //    game manager and the other singletons are destroyed at process exit.
     game_manager->Exit(false);
     game_manager->Sleep();
+    music_manager.UnInit();
+    sound_manager.UnInit();
+    services.sound = nullptr;
+    services.music = nullptr;
+    game_manager->AttachServices(services);
+    locale->SetManager(nullptr);
     runner.reset();
     window.reset();
     KX::UnInitApp();

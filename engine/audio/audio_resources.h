@@ -1,0 +1,12 @@
+// Registration of the audio resource types with a registry: "sounds" entries
+// become KX::Sound payloads; "music" entries stay descriptors that the music
+// manager streams from. Call before the registry reads "res.xml".
+#pragma once
+
+namespace KX {
+
+class Resources;
+
+void RegisterAudioResources(Resources& registry);
+
+}  // namespace KX
