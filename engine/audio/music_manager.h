@@ -46,6 +46,9 @@ public:
     void RemoveSongByIndex(u32 index);
 
     // MusicService.
+    u32 ActivateMusic(u32 id) override { return ActivateMusicResource(id); }
+    void PlayMusic(u32 id) override { Play(id); }
+    void StopMusic(u32 id, bool release) override { Stop(id, release); }
     void ClearSongs() override;
     void SetMasterVolume(float volume) override;
     void UpdateVolume() override;

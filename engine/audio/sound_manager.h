@@ -63,6 +63,8 @@ public:
     void SetVolume(u32 id, float volume);
 
     // SoundService.
+    u32 ActivateSound(u32 id) override { return ActivateSoundResource(id); }
+    void PlaySound(u32 id) override { Play(id, nullptr); }
     void SetMasterVolume(float volume) override;
     void UpdateVolume() override;
     void ClearSounds() override;

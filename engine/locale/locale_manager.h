@@ -31,6 +31,10 @@ public:
 
     // Re-reads the table for the current "language" setting (see above).
     void Refresh() override;
+    // LocaleService: the table's lookups (see locale.h).
+    using Locale::GetByName;
+    const TString& GetByName(const char* text) override { return Locale::GetByName(text); }
+    const TString& GetByNameDirect(const char* name) override { return Locale::GetByNameDirect(name); }
 
     // The game manager whose layouts are reloaded after a refresh (null:
     // none). Not owned.
