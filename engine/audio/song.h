@@ -84,6 +84,8 @@ public:
 
     // The source's current state is "playing" (for tests and tools).
     bool SourcePlaying() const;
+    // Two channels (else one).
+    bool IsStereo() const { return stereo; }
     // Buffers refilled since creation (for tests and tools).
     u32 refills = 0;
 

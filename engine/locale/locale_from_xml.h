@@ -24,7 +24,7 @@ namespace KX {
 class Locale;
 
 constexpr u32 kMaxLocaleFileSize = 8u * 1024u * 1024u;  // bytes
-constexpr u32 kMaxLocaleEntries = 65536;
+constexpr u32 kMaxLocaleEntries = 16384;
 
 class LocaleFromXML : public SimpleXML {
 public:

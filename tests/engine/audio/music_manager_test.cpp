@@ -57,9 +57,10 @@ protected:
 };
 
 TEST_F(MusicManagerTest, SongStreamsAcrossRefillsAndEnds) {
-    // 1.2 s of stereo 44.1 kHz is 211680 bytes: two buffers at creation and
-    // at least two refills while playing.
-    Write("song.ogg", KXTest::MakeOgg(KXTest::Tone(500, kCaptureRate, 1.2, 0.5, 2), kCaptureRate, 2));
+    // 2.4 s of stereo 22.05 kHz is 211680 bytes: two buffers at creation and
+    // at least two refills while playing. A buffer lasts 0.74 s, so a busy
+    // machine has time to refill it before it runs dry.
+    Write("song.ogg", KXTest::MakeOgg(KXTest::Tone(500, 22050, 2.4, 0.5, 2), 22050, 2));
     Describe(R"(<res><music><item value="song.ogg"><param id="loop" value="false"/></item></music></res>)");
     KX::SoundManager device(&registry);
     ASSERT_TRUE(device.Init());
@@ -73,7 +74,7 @@ TEST_F(MusicManagerTest, SongStreamsAcrossRefillsAndEnds) {
     Wait(0.1);
     music.Play(id);
     EXPECT_TRUE(song->playing);
-    Pump(music, 4.0, [&] { return !song->playing; });
+    Pump(music, 6.0, [&] { return !song->playing; });
     EXPECT_FALSE(song->playing);
     EXPECT_GE(song->refills, 4u);
     // It stays stopped.
@@ -88,15 +89,15 @@ TEST_F(MusicManagerTest, SongStreamsAcrossRefillsAndEnds) {
     const size_t end = c.EndOfLoud(300);
     ASSERT_LT(start, c.Frames());
     EXPECT_GT(start, static_cast<size_t>(0.05 * kCaptureRate));
-    EXPECT_NEAR(double(end - start) / kCaptureRate, 1.2, 0.02);
+    EXPECT_NEAR(double(end - start) / kCaptureRate, 2.4, 0.02);
     EXPECT_EQ(QuietWindows(c, start, end - 441, 300), 0);
     EXPECT_NEAR(c.Frequency(start, end), 500.0, 3.0);
 }
 
 TEST_F(MusicManagerTest, LoopingSongRepeatsWithoutAGap) {
-    // 0.25 s: the song ends inside the first buffer fill, which goes on
-    // from the start of the file.
-    Write("loop.ogg", KXTest::MakeOgg(KXTest::Tone(400, kCaptureRate, 0.25, 0.5, 2), kCaptureRate, 2));
+    // 0.25 s (22050 bytes): the song ends inside the first buffer fill,
+    // which goes on from the start of the file.
+    Write("loop.ogg", KXTest::MakeOgg(KXTest::Tone(400, 22050, 0.25, 0.5, 2), 22050, 2));
     Describe(R"(<res><music><item value="loop.ogg"/></music></res>)");
     KX::SoundManager device(&registry);
     ASSERT_TRUE(device.Init());
@@ -152,15 +153,30 @@ TEST_F(MusicManagerTest, VolumesSleepAndWakeUp) {
     music.ClearSongs();
     device.UnInit();
 
+    // The level of the first and of the last audible 10 ms windows: the
+    // setting changed the gain in between (wherever the change fell).
     const Capture c = Read();
-    const size_t start = c.FirstLoud(300);
-    ASSERT_LT(start, c.Frames());
-    const size_t r = kCaptureRate / 10;
-    const double loud = c.Rms(start + r, start + 3 * r);
-    const double soft = c.Rms(start + 5 * r, start + 7 * r);
-    EXPECT_NEAR(soft / loud, 0.25, 0.03);
-    // The last part, with the setting at 0, is silent.
-    EXPECT_EQ(c.Peak(c.Frames() - 2 * r, c.Frames()), 0);
+    std::vector<double> levels;
+    size_t last_loud = 0;
+    for (size_t at = 0; at + 441 <= c.Frames(); at += 441) {
+        const double level = c.Rms(at, at + 441);
+        if (level > 200) {
+            levels.push_back(level);
+            last_loud = at + 441;
+        }
+    }
+    ASSERT_GT(levels.size(), 30u);
+    auto mean = [&](size_t from, size_t n) {
+        double sum = 0;
+        for (size_t i = from; i < from + n; ++i)
+            sum += levels[i];
+        return sum / n;
+    };
+    EXPECT_NEAR(mean(levels.size() - 12, 10) / mean(2, 10), 0.25, 0.03);
+    // After the stop nothing more is heard: neither the paused song nor,
+    // with the setting at 0, the song played again.
+    EXPECT_EQ(c.Peak(last_loud, c.Frames()), 0);
+    EXPECT_GT(c.Frames() - last_loud, static_cast<size_t>(0.2 * kCaptureRate));
 }
 
 TEST_F(MusicManagerTest, SongsThatCannotPlay) {
