@@ -173,9 +173,10 @@ TEST_F(MusicManagerTest, VolumesSleepAndWakeUp) {
         return sum / n;
     };
     EXPECT_NEAR(mean(levels.size() - 12, 10) / mean(2, 10), 0.25, 0.03);
-    // After the stop nothing more is heard: neither the paused song nor,
-    // with the setting at 0, the song played again.
-    EXPECT_EQ(c.Peak(last_loud, c.Frames()), 0);
+    // After the stop (and the mixer's short fade-out) nothing more is heard:
+    // neither the paused song nor, with the setting at 0, the song played
+    // again.
+    EXPECT_EQ(c.Peak(last_loud + 2 * 441, c.Frames()), 0);
     EXPECT_GT(c.Frames() - last_loud, static_cast<size_t>(0.2 * kCaptureRate));
 }
 
