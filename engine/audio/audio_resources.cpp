@@ -7,7 +7,6 @@ namespace KX {
 
 void RegisterAudioResources(Resources& registry) {
     registry.SetFactory(ResourceType::Sound, &CreateTResource<Sound>);
-    registry.SetFactory(ResourceType::Music, &CreateMusicResource);
 }
 
 }  // namespace KX

@@ -1,6 +1,7 @@
 // Registration of the audio resource types with a registry: "sounds" entries
-// become KX::Sound payloads; "music" entries stay descriptors that the music
-// manager streams from. Call before the registry reads "res.xml".
+// become KX::Sound payloads. ("music" entries are plain descriptors that the
+// music manager streams from; RegisterMusicResources makes them.) Call before
+// the registry reads "res.xml".
 #pragma once
 
 namespace KX {

@@ -9,7 +9,7 @@
 
 #include "engine/foundation/hash.h"
 #include "engine/foundation/settings.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 namespace KX {
 

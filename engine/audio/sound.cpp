@@ -9,7 +9,7 @@
 #include "engine/audio/wave_reader.h"
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 namespace KX {
 

@@ -24,6 +24,7 @@
 
 #include "engine/audio/audio_resources.h"
 #include "engine/foundation/files.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resource_parser.h"
 #include "engine/resources/resources.h"
 #include "tests/support/temp_home.h"
@@ -282,6 +283,7 @@ protected:
     void SetUp() override {
         registry.SetResourceFolder(home.Path().c_str());
         KX::RegisterAudioResources(registry);
+        KX::RegisterMusicResources(registry);
     }
     void Write(const std::string& name, const std::string& content) {
         const std::string path = home.Path() + "/" + name;
@@ -293,7 +295,7 @@ protected:
     }
     // Reads a "res.xml" text into the registry.
     void Describe(const std::string& xml) {
-        KX::ResourceParser parser(registry);
+        KX::ResourceParser parser(registry, 1024, 768);
         ASSERT_TRUE(parser.Process(xml.c_str()));
     }
 
