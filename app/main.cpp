@@ -17,6 +17,8 @@
 #include "engine/audio/audio_resources.h"
 #include "engine/audio/music_manager.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/effects/effects_resources.h"
+#include "engine/effects/particle_manager.h"
 #include "engine/foundation/clock.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/path_builder.h"
@@ -239,20 +241,23 @@ int main(int argc, char** argv) {
     KX::RegisterMusicResources(*game_manager->resources);
     KX::RegisterVoxelResources(*game_manager->resources);
     KX::RegisterAudioResources(*game_manager->resources);
+    KX::RegisterEffectResources(*game_manager->resources);
 
-    // 6b. Audio and texts. The audio device opens now (without one the game
-    //     plays silently); the locale tables reload the layouts whenever the
-    //     language changes.
+    // 6b. Audio, particle effects and texts. The audio device opens now
+    //     (without one the game plays silently); the locale tables reload the
+    //     layouts whenever the language changes.
     KX::SoundManager sound_manager(game_manager->resources);
     sound_manager.Init();
     KX::MusicManager music_manager(game_manager->resources);
     music_manager.Init();
+    KX::ParticleManager particle_manager(game_manager->resources);
     KX::LocaleManager* locale = KX::LocaleManager::Access();
     locale->SetManager(game_manager);
     KX::AppServices services = game_manager->Services();
     services.sound = &sound_manager;
     services.music = &music_manager;
     services.locale = locale;
+    services.particles = &particle_manager;
     game_manager->AttachServices(services);
 
     // 7. The game's states, then the settings file over the registered
@@ -344,6 +349,7 @@ int main(int argc, char** argv) {
     sound_manager.UnInit();
     services.sound = nullptr;
     services.music = nullptr;
+    services.particles = nullptr;
     game_manager->AttachServices(services);
     locale->SetManager(nullptr);
     runner.reset();
