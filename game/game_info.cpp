@@ -10,4 +10,8 @@ const char* ApplicationVersion() {
     return ZUBRIK_VERSION;
 }
 
+const char* DataFileKey() {
+    return "Kxsoft/Zubrik/VoxelBrickBreaker/Levels";
+}
+
 }  // namespace Zubrik

@@ -7,5 +7,11 @@ namespace Zubrik {
 const char* ApplicationName();
 // The release version, e.g. "0.1.0"; lives for the whole program.
 const char* ApplicationVersion();
+// The key of the game's scrambled data files ("levels.xml"): RegisterStates
+// installs it as KX::TextCrypt::key before any data file is read, and the
+// content tools scramble with it. 38 characters, letters and "/"; lives for
+// the whole program. Changing it makes every scrambled file unreadable until
+// the content is rebuilt.
+const char* DataFileKey();
 
 }  // namespace Zubrik

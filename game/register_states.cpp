@@ -3,12 +3,15 @@
 #include "engine/app/game_manager.h"
 #include "engine/app/input.h"
 #include "engine/foundation/settings.h"
+#include "engine/foundation/text_crypt.h"
 #include "engine/render/ral.h"
+#include "game/game_info.h"
 #include "game/placeholder_state.h"
 
 namespace Zubrik {
 
 void RegisterStates(KX::GameManager& game_manager) {
+    KX::TextCrypt::key = DataFileKey();
     game_manager.RegisterState(new PlaceholderState(StateID_Placeholder, 0.05f, 0.08f, 0.2f));
 }
 
