@@ -202,7 +202,9 @@ Layout_Variable* Layout::Target(u32 var_name, Layout_Variable* action) {
 }
 
 void Layout::RunParticleCommand(const Layout_Variable& action, const TString& expression) {
-    const TString& target_name = ReturnStringOrVarContent(expression);
+    // A setvar action stores its value behind "=".
+    const TString bare(expression.Length() > 0 && expression[0] == '=' ? expression.c_str() + 1 : expression.c_str());
+    const TString& target_name = ReturnStringOrVarContent(bare);
     const u32 hash = GenerateHashFromString(target_name.c_str());
     Layout_Item* item = GetItemByNameHash(hash);
     if (!item && current_animation) {
@@ -555,12 +557,15 @@ void Layout::Purge() {
     assets_loaded = false;
 }
 
-StateLayout* Layout::Reload() {
+Layout* Layout::ReloadFile(TString* messages) {
     if (file_path.IsEmpty())
         return this;
     Layout* fresh = new Layout(services);
     LayoutFromXML reader;
-    if (!reader.Load(fresh, file_path.c_str(), false)) {
+    const bool loaded = reader.Load(fresh, file_path.c_str(), false);
+    if (messages)
+        *messages = reader.Messages();
+    if (!loaded) {
         delete fresh;
         return this;
     }

@@ -83,7 +83,10 @@ public:
     // Reads the file again into a new layout that takes over variables,
     // callback, animation and timings. Returns this when there is no file or
     // it cannot be read, else the new layout (the caller deletes this one).
-    StateLayout* Reload() override;
+    StateLayout* Reload() override { return ReloadFile(nullptr); }
+    // Reload, with the reader's messages (errors and warnings) stored in
+    // `messages` when it is not null.
+    Layout* ReloadFile(TString* messages);
 
     // ---- animations -------------------------------------------------------
     // The animation `name` becomes the next one (unknown: the first); the

@@ -173,6 +173,7 @@ void LayoutFromXML::ResetState() {
     failed = false;
     saw_root = false;
     open.Clear();
+    definitions.clear();
     item = group = nullptr;
     animation = nullptr;
     animation_item = nullptr;
@@ -247,10 +248,12 @@ bool LayoutFromXML::LoadFromString(Layout* target, const char* text, bool select
         target->Clear();
         target->file_path = keep_path;
         open.Clear();
+        definitions.clear();
         Free();
         return false;
     }
     open.Clear();
+    definitions.clear();
     Free();
     if (target->compile_after_loading)
         target->Compile();
@@ -386,7 +389,8 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
                 return Kind_Other;
             }
             const u32 name_hash = Hash(value);
-            Layout_Item* def = layout->GetItemByNameHash(name_hash);
+            const auto found = definitions.find(name_hash);
+            Layout_Item* def = found != definitions.end() ? found->second : nullptr;
             if (!def)
                 Warn("animation item \"%s\" has no item definition", value.c_str());
             Layout_AnimationItem* ai = new Layout_AnimationItem(layout, name_hash, def);
@@ -413,6 +417,7 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
                 delete it;
                 return Kind_Other;
             }
+            definitions.emplace(it->name, it);
             item = it;
             values = &it->values;
             for (float& c : vertex_color)
@@ -428,6 +433,7 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
             delete g;
             return Kind_Other;
         }
+        definitions.emplace(g->name, g);
         g->values.At(Group_Alpha, 0).value = 1.0f;
         g->values.Mark(Group_Alpha);
         item = group = g;

@@ -14,6 +14,8 @@
 // skipped. Main thread only; one reader per load.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/foundation/array.h"
 #include "engine/foundation/simple_xml.h"
 #include "engine/foundation/tstring.h"
@@ -88,6 +90,9 @@ private:
     bool failed = false;
     bool saw_root = false;
     Array<Open> open;
+    // Item definitions by name (the first of a name wins), so that placing
+    // thousands of animation items does not search the list each time.
+    std::unordered_map<u32, Layout_Item*> definitions;
 
     Layout_Item* item = nullptr;
     Layout_Item* group = nullptr;

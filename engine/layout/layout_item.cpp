@@ -307,7 +307,7 @@ void Layout_Item::RenderPicture(const Layout_Values& vals, const float* pos, flo
                                 bool premultiplied) {
     float size_x = vals.Num(Group_Size, 0);
     float size_y = vals.Num(Group_Size, 1);
-    if (!vals.Has(Group_Size) && texture) {
+    if (!vals.Has(Group_Size) && !values.Has(Group_Size) && texture) {
         size_x = static_cast<float>(texture->width);
         size_y = static_cast<float>(texture->height);
     }

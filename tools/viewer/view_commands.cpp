@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/viewer/font_view.h"
+#include "tools/viewer/layout_view.h"
 #include "tools/viewer/model_view.h"
 #include "tools/viewer/texture_view.h"
 
@@ -18,6 +19,8 @@ const ViewCommand kCommands[] = {
      &CreateFontView},
     {"model", "model NAME", "a voxel model resource (PNG or slab file) turning in a lit voxel world",
      &CreateModelView},
+    {"layout", "layout FILE", "a layout file played with pointer and keys, reloaded when it changes",
+     &CreateLayoutView},
 };
 
 }  // namespace

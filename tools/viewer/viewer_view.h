@@ -17,6 +17,10 @@
 #include "engine/render/texture.h"
 #include "engine/resources/resources.h"
 
+namespace KX {
+class Input;
+}
+
 namespace Viewer {
 
 // Settings from the command line that every view may use.
@@ -25,6 +29,8 @@ struct ViewerOptions {
     float wrap = 0.0f;       // wrap width in pixels for text; <= 0: the view's default
     int window_width = 1024;
     int window_height = 768;
+    float time = 0.0f;                   // --time: layout time of the first frame, seconds
+    std::vector<std::string> variables;  // --var NAME=VALUE, in command-line order
 };
 
 class ViewerView {
@@ -40,6 +46,10 @@ public:
     // Draws one frame into a window of `width` x `height` pixels; the 2D
     // projection is set and the colour buffer cleared. `seconds` since start.
     virtual void Draw(int width, int height, float seconds) = 0;
+    // The input the view reacts to (pointer, navigation, text entry), or
+    // null for views that only show. The program feeds it the window's
+    // events and frames it around Draw.
+    virtual KX::Input* GetInput() { return nullptr; }
 };
 
 // Finds the res.xml resource `name`, activates it as a T and takes a
