@@ -2,6 +2,14 @@
 
 namespace Zubrik {
 
+KX::ApplicationIdentity GameIdentity() {
+    KX::ApplicationIdentity identity;
+    identity.company_name = "Kxsoft";
+    identity.application_name = ApplicationName();
+    identity.home_variable = "ZUBRIK_HOME";
+    return identity;
+}
+
 const char* ApplicationName() {
     return "Zubrik";
 }

@@ -1,7 +1,14 @@
 // The game's identity: its name (window title, folder names) and version.
 #pragma once
 
+#include "engine/foundation/path_builder.h"
+
 namespace Zubrik {
+
+// The name, maker folder ("Kxsoft") and home variable ("ZUBRIK_HOME") the
+// program entry hands to KX::PathBuilder; the strings live for the whole
+// program.
+KX::ApplicationIdentity GameIdentity();
 
 // "Zubrik"; lives for the whole program.
 const char* ApplicationName();

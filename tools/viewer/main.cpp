@@ -33,6 +33,7 @@
 #include "engine/render/display_metrics.h"
 #include "engine/render/image_encode.h"
 #include "engine/render/ral.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "platform/alert.h"
@@ -222,14 +223,16 @@ int Run(const CommandLine& cl) {
 
     KX::Resources* registry = KX::Resources::Access();
     registry->SetResourceFolder(cl.options.res_dir.c_str());
-    // Payload types from subsystems the registry does not know by itself must
-    // have their factories before res.xml is read.
-    KX::InstallVoxelModelResources(registry);
+    // Every payload type the viewer shows has its factory before res.xml is
+    // read.
+    KX::RegisterRenderResources(*registry);
+    KX::RegisterMusicResources(*registry);
+    KX::RegisterVoxelResources(*registry);
     KX::viewport[0] = KX::viewport[1] = 0;
     KX::viewport[2] = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
     KX::viewport[3] = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
     int status = Exit_Ok;
-    if (!registry->Initialize()) {
+    if (!registry->Initialize(KX::viewport[2], KX::viewport[3])) {
         std::fprintf(stderr, "zubrik-viewer: cannot read %sres.xml\n", cl.options.res_dir.c_str());
         status = Exit_Resource;
     }
