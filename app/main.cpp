@@ -18,6 +18,8 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/foundation/settings.h"
+#include "engine/layout/layout_loader.h"
+#include "engine/layout/tutorials.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -234,6 +236,13 @@ int main(int argc, char** argv) {
     KX::RegisterRenderResources(*game_manager->resources);
     KX::RegisterMusicResources(*game_manager->resources);
     KX::RegisterVoxelResources(*game_manager->resources);
+
+    // 6b. The screens: states make their layouts through the layout
+    //     subsystem's loader; the tutorial overlay joins the frame.
+    KX::AppServices services = game_manager->Services();
+    services.layout_loader = &KX::LoadStateLayout;
+    services.tutorials = KX::Tutorials::Access();
+    game_manager->AttachServices(services);
 
     // 7. The game's states, then the settings file over the registered
     //    defaults (states register their keys while they are constructed).

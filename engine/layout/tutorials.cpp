@@ -11,6 +11,7 @@
 #include "engine/foundation/hash.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/layout/layout_from_xml.h"
+#include "engine/layout/layout_loader.h"
 #include "engine/render/font.h"
 #include "engine/resources/resources.h"
 
@@ -199,6 +200,10 @@ void Tutorials::Reset() {
 
 GameState* Tutorials::TopLevelState() const { return GameManager::Access()->CurrentState(); }
 
+LayoutServices Tutorials::WindowServices() const {
+    return LayoutServicesFrom(GameManager::Access()->Services(), true);
+}
+
 void Tutorials::Update(float dt, Input* input, Layout* layout) {
     // A fade-out that ends starts the next item in the same call; the loop
     // is bounded by the queue (each pass removes an item or stops).
@@ -232,7 +237,7 @@ void Tutorials::Update(float dt, Input* input, Layout* layout) {
             }
             queue.RemoveAt(0);
             item->shown = true;
-            current = item->ToLayout(target, services);
+            current = item->ToLayout(target, WindowServices());
             if (!current)
                 continue;
             current_item = item;

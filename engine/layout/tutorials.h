@@ -86,8 +86,6 @@ public:
 
     bool DoStartElement(const TString& name, const StringPairs& attributes) override;
 
-    // The services windows are made with (sound, locale, ...).
-    LayoutServices services;
     Array<Tutorial_Item*, DeletePolicy_Delete> items;
     Array<Tutorial_Item*> queue;
     Layout* current = nullptr;
@@ -100,6 +98,8 @@ public:
 protected:
     // The game manager's current top-level state (tests substitute theirs).
     virtual GameState* TopLevelState() const;
+    // The services a window is made with: the game manager's.
+    virtual LayoutServices WindowServices() const;
 
 private:
     bool Queued(const Tutorial_Item* item) const { return queue.IndexOf(const_cast<Tutorial_Item*>(item)) >= 0; }

@@ -14,6 +14,7 @@
 #include "engine/render/gl_calls.h"
 #include "engine/render/image_encode.h"
 #include "engine/render/ral.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "tests/support/gl/gl_window_test.h"
 #include "tests/support/temp_home.h"
@@ -124,8 +125,9 @@ TEST_F(LayoutDisplay, PictureFromATextureResource) {
     ASSERT_TRUE(WriteWholeFile((home.Path() + "/green.png").c_str(), png));
     std::ofstream(home.Path() + "/res.xml") << "<res><textures><item value=\"green.png\"/></textures></res>";
     Resources registry;
+    RegisterRenderResources(registry);
     registry.SetResourceFolder(home.Path().c_str());
-    ASSERT_TRUE(registry.Initialize());
+    ASSERT_TRUE(registry.Initialize(kSize, kSize));
     LayoutServices services;
     services.resources = &registry;
     {
