@@ -97,6 +97,7 @@ TEST(ResXml, ListsEveryResourceTheGameAsksFor) {
          {"die", "ballbrick", "ballbrickextra", "ballenemy", "ballplayer", "ballplayerglue", "levelexit", "laseron",
           "lasersolid", "explode", "appear", "playergrow", "evillaugh", "ballsolid", "menu_focus", "menu_click",
           "menu_back"}},
+        {"music", {"music_title", "music_ingame", "jingle_won", "jingle_gameover"}},
         {"particles", {"sparks1", "sparks2", "title_stars", "level_won", "game_complete"}},
         {"voxels",
          {"vxl_player", "vxl_player2", "ball", "extra_slowdown", "extra_glue", "extra_extend", "extra_multiball",
