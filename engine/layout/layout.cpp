@@ -485,7 +485,15 @@ bool Layout::HandleNextAnimation() {
 }
 
 void Layout::PlayMain() {
-    SelectAnimation(kMain);
+    // Playing "main" again while it is shown starts it over: its timelines
+    // and arrival actions run from the beginning.
+    Layout_Animation* main = GetAnimation(kMain);
+    if (!main && animations.count > 0)
+        main = animations[0];
+    if (main && main == current_animation && !next_animation)
+        main->Reset();
+    else
+        SelectAnimation(kMain);
     time = 0.0f;
 }
 

@@ -47,7 +47,8 @@ const char* ParseValue(const char* p, Layout_Value& out) {
         const char* name = ++p;
         while (*p && *p != ',' && *p != ';')
             ++p;
-        out.variable = GenerateHashFromString(name, static_cast<unsigned>(p - name));
+        // A length of 0 would mean "to the end of the text".
+        out.variable = p > name ? GenerateHashFromString(name, static_cast<unsigned>(p - name)) : kEmptyStringHash;
         return p;
     }
     out.value = static_cast<float>(std::atof(p));
@@ -181,6 +182,7 @@ void LayoutFromXML::ResetState() {
     key = nullptr;
     values = nullptr;
     implicit_open = false;
+    branch_depth = 0;
     interpolation = kInterpolationLerp;
     vertex_uv[0] = vertex_uv[1] = 0.0f;
     for (float& c : vertex_color)
@@ -321,10 +323,10 @@ bool LayoutFromXML::DoEndElement(const TString& element) {
         implicit_open = false;
         break;
     case Kind_AnimationItem:
-        if (animation_item && animation_item->item) {
+        if (animation_item && animation_item->item)
             animation_item->current_values.CopyNumbers(animation_item->item->original_values);
-        }
         animation_item = nullptr;
+        branch_depth = 0;
         branch = nullptr;
         key = nullptr;
         values = nullptr;
@@ -334,6 +336,7 @@ bool LayoutFromXML::DoEndElement(const TString& element) {
         CloseImplicitBranch();
         if (branch)
             branch = branch->parent;
+        --branch_depth;
         key = nullptr;
         values = nullptr;
         break;
@@ -471,6 +474,10 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
     case E("ifnot_onlinescores"): {
         if (!animation_item)
             return Kind_Other;
+        if (branch_depth >= kMaxBranchDepth) {
+            Warn("branches nested deeper than %d; this one is ignored", kMaxBranchDepth);
+            return Kind_Other;
+        }
         CloseImplicitBranch();
         int comparison = LayoutIf_Equal;
         switch (hash) {
@@ -490,6 +497,7 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
         if (!b)
             return Kind_Other;
         branch = b;
+        ++branch_depth;
         key = nullptr;
         values = nullptr;
         return Kind_Branch;

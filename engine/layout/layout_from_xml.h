@@ -50,6 +50,9 @@ public:
     // "FILE:LINE: ". At most kMaxMessages lines are kept.
     const TString& Messages() const { return messages; }
     static constexpr u32 kMaxMessages = 64;
+    // Branches nest at most this deep; deeper ones are ignored (their keys go
+    // to the innermost kept branch), so evaluation never recurses without end.
+    static constexpr int kMaxBranchDepth = 32;
 
     bool DoStartElement(const TString& name, const StringPairs& attributes) override;
     bool DoEndElement(const TString& name) override;
@@ -102,6 +105,7 @@ private:
     Layout_Key* key = nullptr;
     Layout_Values* values = nullptr;
     bool implicit_open = false;
+    int branch_depth = 0;  // explicit branches open around the current element
     u32 interpolation = 0;
     float vertex_uv[2] = {0, 0};
     float vertex_color[4] = {1, 1, 1, 1};

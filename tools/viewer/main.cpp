@@ -1,15 +1,17 @@
 // zubrik-viewer: shows one resource of a resource folder in a window.
 //
 //   zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]
-//                 [--time SECONDS] [--var NAME=VALUE]...
+//                 [--time SECONDS] [--scale FACTOR] [--wav FILE.wav] [--var NAME=VALUE]...
 //                 [--screenshot FILE.png] COMMAND ARGS...
 //
 // The commands are listed by --help (view_commands.cpp). With --screenshot
 // the first presented frame is saved as a PNG and the program ends, so the
-// viewer also serves tests and documentation.
+// viewer also serves tests and documentation. The audio commands need no
+// window; with --wav they write what they play to a WAVE file.
 //
 // Exit status: 0 success; 1 bad command line; 2 the resource cannot be shown;
-// 3 no display or no OpenGL context; 4 the screenshot cannot be written.
+// 3 no display, no OpenGL context or no audio device; 4 the screenshot cannot
+// be written.
 //
 // Start-up, in this order (shutdown is the reverse):
 //   1. platform services (SDL video and events);
@@ -28,6 +30,8 @@
 #include <vector>
 
 #include "engine/app/input.h"
+#include "engine/audio/audio_resources.h"
+#include "engine/effects/effects_resources.h"
 #include "engine/foundation/clock.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/render/display_metrics.h"
@@ -91,13 +95,16 @@ struct CommandLine {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]\n"
-                 "                     [--time SECONDS] [--var NAME=VALUE]... [--screenshot FILE.png]\n"
-                 "                     COMMAND ARGS...\n\n"
+                 "                     [--time SECONDS] [--scale FACTOR] [--wav FILE.wav]\n"
+                 "                     [--var NAME=VALUE]... [--screenshot FILE.png] COMMAND ARGS...\n\n"
                  "  --res DIR          resource folder holding res.xml (default: the game's res/)\n"
                  "  --size WxH         window size in pixels (default 1024x768)\n"
                  "  --wrap PIXELS      wrap width of texts\n"
                  "  --force-pot        upload textures as if non-power-of-two sizes were unsupported\n"
-                 "  --time SECONDS     layout: show the frame at that layout time (fixed 1/60 s steps)\n"
+                 "  --time SECONDS     particles: show the effect at that time; sound, music: play so long;\n"
+                 "                     layout: show the frame at that layout time (fixed 1/60 s steps)\n"
+                 "  --scale FACTOR     particles: window pixels per effect unit (default 1)\n"
+                 "  --wav FILE         sound, music: write what plays to FILE instead of the speakers\n"
                  "  --var NAME=VALUE   layout: set a variable before the first frame (repeatable)\n"
                  "  --screenshot FILE  save the first frame as a PNG and exit\n\ncommands:\n");
     unsigned count = 0;
@@ -130,10 +137,21 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
             cl.options.res_dir = value;
         } else if (!std::strcmp(opt, "--screenshot")) {
             cl.screenshot = value;
+        } else if (!std::strcmp(opt, "--scale")) {
+            char* end = nullptr;
+            const double f = std::strtod(value, &end);
+            if (end == value || *end || !(f > 0.0) || f > 10000.0) {
+                std::fprintf(stderr, "zubrik-viewer: --scale wants a factor above 0 (at most 10000)\n");
+                return false;
+            }
+            cl.options.scale = static_cast<float>(f);
+        } else if (!std::strcmp(opt, "--wav")) {
+            cl.options.wav = value;
         } else if (!std::strcmp(opt, "--time")) {
-            const double t = std::atof(value);
-            if (!(t >= 0.0 && t <= 3600.0)) {
-                std::fprintf(stderr, "zubrik-viewer: --time wants seconds between 0 and 3600\n");
+            char* end = nullptr;
+            const double t = std::strtod(value, &end);
+            if (end == value || *end || !(t >= 0.0) || t > 600.0) {
+                std::fprintf(stderr, "zubrik-viewer: --time wants seconds from 0 to 600\n");
                 return false;
             }
             cl.options.time = static_cast<float>(t);
@@ -228,6 +246,8 @@ int Run(const CommandLine& cl) {
     KX::RegisterRenderResources(*registry);
     KX::RegisterMusicResources(*registry);
     KX::RegisterVoxelResources(*registry);
+    KX::RegisterAudioResources(*registry);
+    KX::RegisterEffectResources(*registry);
     KX::viewport[0] = KX::viewport[1] = 0;
     KX::viewport[2] = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
     KX::viewport[3] = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
@@ -293,6 +313,8 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return Exit_Ok;
     }
+    if (cl.command->run)
+        return cl.command->run(cl.args, cl.options);
     if (!KX::InitApp())
         return Exit_NoDisplay;
     const int status = Run(cl);

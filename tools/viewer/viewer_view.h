@@ -29,8 +29,10 @@ struct ViewerOptions {
     float wrap = 0.0f;       // wrap width in pixels for text; <= 0: the view's default
     int window_width = 1024;
     int window_height = 768;
-    float time = 0.0f;                   // --time: layout time of the first frame, seconds
-    std::vector<std::string> variables;  // --var NAME=VALUE, in command-line order
+    std::string wav;         // audio commands: write what plays to this WAVE file
+    float time = -1.0f;      // seconds: the moment shown (particles) or played for (audio); < 0 unset
+    float scale = 1.0f;      // particles: window pixels per effect unit
+    std::vector<std::string> variables;  // --var NAME=VALUE (layouts), in command-line order
 };
 
 class ViewerView {

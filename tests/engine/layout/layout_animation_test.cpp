@@ -323,3 +323,25 @@ TEST(LayoutAnimationTest, ReloadKeepsTimingsVariablesAndCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutAnimationTest, PlayMainStartsTheShownAnimationOver) {
+    KXTest::FakeServices fakes;
+    KX::Layout layout(fakes.Services());
+    ASSERT_TRUE(KXTest::LoadBody(layout, "<item id=\"a\"/><animation id=\"main\"><item value=\"a\">"
+                                         "<key value=\"0\"><sound value=\"whoosh\"/></key>"
+                                         "<key value=\"1\"/><key value=\"0\"><setvar id=\"finished\" value=\"1\"/></key>"
+                                         "</item></animation>"));
+    for (int i = 0; i < 15; ++i)
+        layout.Update(0.1f, nullptr);
+    EXPECT_FLOAT_EQ(layout.FinishedValue(), 1.0f);
+    EXPECT_EQ(fakes.log.size(), 1u);
+    layout.SetVariable("finished", "0");
+    layout.PlayMain();
+    layout.Update(0.1f, nullptr);
+    EXPECT_EQ(fakes.log.size(), 2u);  // the first key arrived again
+    EXPECT_FLOAT_EQ(layout.FinishedValue(), 0.0f);
+}
+
+}  // namespace

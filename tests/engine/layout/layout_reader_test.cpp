@@ -310,3 +310,32 @@ TEST(LayoutReaderTest, SelectMainPrefersMainElseTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutReaderTest, BranchNestingIsBounded) {
+    std::string open, close;
+    for (int i = 0; i < 40; ++i) {
+        open += "<if id=\"v\" value=\"\">";
+        close += "</if>";
+    }
+    KX::Layout layout;
+    std::string messages;
+    ASSERT_TRUE(KXTest::LoadBody(layout, "<item id=\"a\"/><animation id=\"main\"><item value=\"a\">" + open +
+                                             "<key value=\"0\"><position value=\"7\"/></key>" + close +
+                                             "</item></animation>",
+                                 &messages));
+    int depth = 0;
+    KX::Layout_If* b = layout.animations[0]->items[0]->branches.branches[0];
+    while (b->branches.branches.count) {
+        b = b->branches.branches[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth + 1, KX::LayoutFromXML::kMaxBranchDepth);
+    EXPECT_EQ(b->keys.count, 1u);  // the key went to the innermost kept branch
+    EXPECT_NE(messages.find("nested deeper"), std::string::npos);
+    layout.Update(0.0f, nullptr);
+    EXPECT_FLOAT_EQ(KXTest::ValuesOf(layout, "a").Num(KX::Group_Position, 0), 7.0f);
+}
+
+}  // namespace
