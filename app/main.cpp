@@ -23,6 +23,8 @@
 #include "engine/foundation/path_builder.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/settings.h"
+#include "engine/layout/layout_loader.h"
+#include "engine/layout/tutorials.h"
 #include "engine/locale/locale_manager.h"
 #include "engine/render/image_encode.h"
 #include "engine/resources/render_resources.h"
@@ -376,6 +378,10 @@ int main(int argc, char** argv) {
     services.music = &music_manager;
     services.locale = locale;
     services.particles = &particle_manager;
+    // The screens: states make their layouts through the layout subsystem's
+    // loader; the tutorial overlay joins the frame.
+    services.layout_loader = &KX::LoadStateLayout;
+    services.tutorials = KX::Tutorials::Access();
     game_manager->AttachServices(services);
 
     // 7. The game's states, then the settings file over the registered

@@ -143,6 +143,9 @@ public:
     void SetSpecialCommand(SpecialCommand command);
     // The command of the current frame (0 none).
     SpecialCommand GetCommand() const { return command; }
+    // Takes the frame's command away: later readers in this frame see none
+    // (a screen that handled it keeps it from the screens below).
+    void ConsumeCommand() { command = SpecialCommand_None; }
 
     // --- frame -----------------------------------------------------------
     // Start of a frame's update; `dt` in seconds (drives the dialog).

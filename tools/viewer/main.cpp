@@ -1,7 +1,7 @@
 // zubrik-viewer: shows one resource of a resource folder in a window.
 //
 //   zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]
-//                 [--time SECONDS] [--scale FACTOR] [--wav FILE.wav]
+//                 [--time SECONDS] [--scale FACTOR] [--wav FILE.wav] [--var NAME=VALUE]...
 //                 [--screenshot FILE.png] COMMAND ARGS...
 //
 // The commands are listed by --help (view_commands.cpp). With --screenshot
@@ -29,8 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/input.h"
 #include "engine/audio/audio_resources.h"
 #include "engine/effects/effects_resources.h"
+#include "engine/foundation/clock.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/image_encode.h"
@@ -49,16 +51,29 @@ namespace {
 
 enum ExitStatus { Exit_Ok = 0, Exit_Usage = 1, Exit_Resource = 2, Exit_NoDisplay = 3, Exit_Screenshot = 4 };
 
-// Gives the window a render state and ends the viewer on Escape.
+// Gives the window a render state, hands pointer, navigation and typed
+// characters to the view's input (when it has one) and ends the viewer on
+// Escape, unless a text is being typed.
 class ViewerWindowClient : public OS4WindowClient {
 public:
     bool InitRenderer(OS4Window& window) override { return KX::RAL::InitRAL(&window) != nullptr; }
     void DestroyRenderer() override { KX::RAL::DestroyRAL(); }
+    void SetSpecialCommand(KX::SpecialCommand command) override {
+        if (input)
+            input->SetSpecialCommand(command);
+    }
+    void QueueTouchInput(const KX::TouchInput& touch) override {
+        if (input)
+            input->QueueTouchInput(touch);
+    }
     void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) override {
-        if (info.key == KX::RawKey_Esc)
+        if (info.key == KX::RawKey_Esc && !KX::IsKeyboardActive())
             quit = true;
     }
+    bool IsKeyboardActive() override { return KX::IsKeyboardActive(); }
+    void SetKeyboardChar(char c) override { KX::keyboard_char = c; }
 
+    KX::Input* input = nullptr;
     bool quit = false;
 };
 
@@ -74,14 +89,16 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]\n"
                  "                     [--time SECONDS] [--scale FACTOR] [--wav FILE.wav]\n"
-                 "                     [--screenshot FILE.png] COMMAND ARGS...\n\n"
+                 "                     [--var NAME=VALUE]... [--screenshot FILE.png] COMMAND ARGS...\n\n"
                  "  --res DIR          resource folder holding res.xml (default: the game's res/)\n"
                  "  --size WxH         window size in pixels (default 1024x768)\n"
                  "  --wrap PIXELS      wrap width of texts\n"
                  "  --force-pot        upload textures as if non-power-of-two sizes were unsupported\n"
-                 "  --time SECONDS     particles: show the effect at that time; sound, music: play so long\n"
+                 "  --time SECONDS     particles: show the effect at that time; sound, music: play so long;\n"
+                 "                     layout: show the frame at that layout time (fixed 1/60 s steps)\n"
                  "  --scale FACTOR     particles: window pixels per effect unit (default 1)\n"
                  "  --wav FILE         sound, music: write what plays to FILE instead of the speakers\n"
+                 "  --var NAME=VALUE   layout: set a variable before the first frame (repeatable)\n"
                  "  --screenshot FILE  save the first frame as a PNG and exit\n\ncommands:\n");
     unsigned count = 0;
     const Viewer::ViewCommand* commands = Viewer::ViewCommands(count);
@@ -131,6 +148,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
                 return false;
             }
             cl.options.time = static_cast<float>(t);
+        } else if (!std::strcmp(opt, "--var")) {
+            if (!std::strchr(value, '=') || value[0] == '=') {
+                std::fprintf(stderr, "zubrik-viewer: --var wants NAME=VALUE\n");
+                return false;
+            }
+            cl.options.variables.push_back(value);
         } else if (!std::strcmp(opt, "--wrap")) {
             cl.options.wrap = static_cast<float>(std::atof(value));
         } else if (!std::strcmp(opt, "--size")) {
@@ -235,12 +258,21 @@ int Run(const CommandLine& cl) {
         std::fputs(view->Describe().c_str(), stdout);
         std::fflush(stdout);
         const bool one_shot = !cl.screenshot.empty();
+        KX::Input* input = one_shot ? nullptr : view->GetInput();
+        client.input = input;
         float seconds = 0.0f;
         while (window.HandleEvents() && !client.quit) {
             const int w = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
             const int h = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
             BeginViewerFrame(w, h);
+            if (input)
+                input->Update(1.0f / 60.0f);
             view->Draw(w, h, seconds);
+            if (input) {
+                input->EndFrame();
+                // Without vertical sync a frame would take no time at all.
+                KX::SleepMiliSec(5);
+            }
             if (one_shot)
                 window.CaptureNextFrame();
             window.SwapRenderBuffers();

@@ -4,6 +4,7 @@
 
 #include "tools/viewer/audio_commands.h"
 #include "tools/viewer/font_view.h"
+#include "tools/viewer/layout_view.h"
 #include "tools/viewer/model_view.h"
 #include "tools/viewer/particle_view.h"
 #include "tools/viewer/texture_view.h"
@@ -26,6 +27,8 @@ const ViewCommand kCommands[] = {
      &RunSoundCommand},
     {"music", "music NAME", "plays a song without a window (--time: for so long; --wav: into a file)", nullptr,
      &RunMusicCommand},
+    {"layout", "layout FILE", "a layout file played with pointer and keys, reloaded when it changes",
+     &CreateLayoutView},
 };
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "engine/render/texture.h"
 #include "engine/resources/resources.h"
 
+namespace KX {
+class Input;
+}
+
 namespace Viewer {
 
 // Settings from the command line that every view may use.
@@ -28,6 +32,7 @@ struct ViewerOptions {
     std::string wav;         // audio commands: write what plays to this WAVE file
     float time = -1.0f;      // seconds: the moment shown (particles) or played for (audio); < 0 unset
     float scale = 1.0f;      // particles: window pixels per effect unit
+    std::vector<std::string> variables;  // --var NAME=VALUE (layouts), in command-line order
 };
 
 class ViewerView {
@@ -43,6 +48,10 @@ public:
     // Draws one frame into a window of `width` x `height` pixels; the 2D
     // projection is set and the colour buffer cleared. `seconds` since start.
     virtual void Draw(int width, int height, float seconds) = 0;
+    // The input the view reacts to (pointer, navigation, text entry), or
+    // null for views that only show. The program feeds it the window's
+    // events and frames it around Draw.
+    virtual KX::Input* GetInput() { return nullptr; }
 };
 
 // Finds the res.xml resource `name`, activates it as a T and takes a

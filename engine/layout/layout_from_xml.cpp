@@ -1,0 +1,1052 @@
+#include "engine/layout/layout_from_xml.h"
+
+#include <array>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/foundation/files.h"
+#include "engine/foundation/hash.h"
+#include "engine/foundation/path_builder.h"
+#include "engine/foundation/text_crypt.h"
+#include "engine/foundation/xml_preprocessor.h"
+#include "engine/layout/layout.h"
+#include "engine/resources/resources.h"
+
+namespace KX {
+
+namespace {
+
+// Reads like sscanf("%f,%f,..."): up to n floats separated by ","; stops at
+// the first mismatch. Numbers not read keep what `out` held.
+int ScanFloats(const char* text, float* out, int n) {
+    const char* p = text;
+    int got = 0;
+    while (got < n) {
+        char* end = nullptr;
+        const float v = std::strtof(p, &end);
+        if (end == p)
+            break;
+        out[got++] = v;
+        p = end;
+        if (*p != ',')
+            break;
+        ++p;
+    }
+    return got;
+}
+
+// A value: a number, or "$" and a variable name (up to the next "," or ";").
+// Returns the position after the value.
+const char* ParseValue(const char* p, Layout_Value& out) {
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '$') {
+        const char* name = ++p;
+        while (*p && *p != ',' && *p != ';')
+            ++p;
+        // A length of 0 would mean "to the end of the text".
+        out.variable = p > name ? GenerateHashFromString(name, static_cast<unsigned>(p - name)) : kEmptyStringHash;
+        return p;
+    }
+    out.value = static_cast<float>(std::atof(p));
+    out.variable = 0;
+    while (*p && *p != ',' && *p != ';')
+        ++p;
+    return p;
+}
+
+// Up to n values separated by "," or ";"; components not given keep theirs.
+void ParseVector(const TString& text, Layout_Value* out, int n) {
+    const char* p = text.c_str();
+    for (int i = 0; i < n && *p; ++i) {
+        p = ParseValue(p, out[i]);
+        if (*p == ',' || *p == ';')
+            ++p;
+        else
+            break;
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "#rrggbbaa" (missing pairs 255) or a vector of four values 0..1.
+void ParseColor(const TString& text, Layout_Value* out) {
+    const char* p = text.c_str();
+    if (*p != '#') {
+        ParseVector(text, out, 4);
+        return;
+    }
+    ++p;
+    int bytes[4] = {255, 255, 255, 255};
+    for (int i = 0; i < 4; ++i) {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        const int d0 = HexDigit(p[0]);
+        if (d0 < 0)
+            break;
+        const int d1 = HexDigit(p[1]);
+        bytes[i] = d1 < 0 ? d0 : d0 * 16 + d1;
+        p += d1 < 0 ? 1 : 2;
+        if (d1 < 0)
+            break;
+    }
+    for (int i = 0; i < 4; ++i) {
+        out[i].value = static_cast<float>(bytes[i]) / 255.0f;
+        out[i].variable = 0;
+    }
+}
+
+bool ParseBool(const TString& text) {
+    const char c = text.c_str()[0];
+    if (c == '1' || c == 'J' || c == 'j' || c == 'Y' || c == 'y')
+        return true;
+    return text.Length() == 4 && (text[0] | 0x20) == 't' && (text[1] | 0x20) == 'r' &&
+           (text[2] | 0x20) == 'u' && (text[3] | 0x20) == 'e';
+}
+
+u32 Hash(const TString& text) { return GenerateHashFromString(text.c_str()); }
+
+// Every element name the reader knows, for the warning about unknown ones.
+constexpr const char* kKnownElements[] = {
+    "layout", "coords", "coords_offset", "coords_zoom", "overscan", "color", "master_rotation",
+    "master_rotation_pivot", "time_scale", "no_input_wait", "pass_input", "allow_return", "compile",
+    "preload", "setvar", "item", "group", "picture", "font", "particles", "text", "url", "blend_mode",
+    "char_width", "halign", "valign", "pos_halign", "pos_valign", "text_offset", "hit_area_offset",
+    "opaque", "center_anchor", "fixed_text_box", "anchor_scissor", "local_scissor", "callback",
+    "stretchable_pic", "vertex_uv_scale", "vertex_uv", "vertex_color", "vertex_offset", "vertex",
+    "animation", "entry_time", "start_delay", "parent", "behind", "infront", "tutorial_id", "editable",
+    "special_command", "focus_item", "highlight_after", "can_focus", "clickable", "no_touches",
+    "no_touch", "touch_may_leave", "if", "ifnot", "ifle", "ifgt", "if_internet", "ifnot_internet",
+    "if_onlinescores", "ifnot_onlinescores", "restart", "continue_time", "side_key", "interpolation",
+    "key", "modvar", "time_offset", "smooth_time", "wait_for", "change_animation", "sound", "music",
+    "clear_music", "to_front", "on_enter", "on_leave", "on_click", "on_inside", "on_outside",
+    "on_drag", "on_left", "on_right", "on_up", "on_down", "enter_sound", "leave_sound", "click_sound",
+    "anchor", "position", "anchored_position", "static_offset", "static_position_scale", "offset",
+    "global_offset", "size", "size_mod", "scale", "alpha", "rotation", "uv", "scissor", "pic_rect",
+    "start_angle", "end_angle", "master_volume", "music_volume", "master_alpha", "os", "notos",
+};
+
+template <size_t N>
+constexpr std::array<u32, N> HashAll(const char* const (&names)[N]) {
+    std::array<u32, N> out{};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = HashOf(names[i]);
+    return out;
+}
+constexpr auto kKnownHashes = HashAll(kKnownElements);
+
+bool IsKnownElement(u32 hash) {
+    for (u32 known : kKnownHashes)
+        if (known == hash)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void LayoutFromXML::Warn(const char* format, ...) {
+    if (message_count >= kMaxMessages)
+        return;
+    ++message_count;
+    messages.ConcatPrintf("%s:%d: ", file_name, line);
+    va_list args;
+    va_start(args, format);
+    TString text;
+    text.VPrintf(format, args);
+    va_end(args);
+    messages += text;
+    messages += "\n";
+}
+
+void LayoutFromXML::ResetState() {
+    complete = false;
+    failed = false;
+    saw_root = false;
+    open.Clear();
+    definitions.clear();
+    item = group = nullptr;
+    animation = nullptr;
+    animation_item = nullptr;
+    branch = nullptr;
+    key = nullptr;
+    values = nullptr;
+    implicit_open = false;
+    branch_depth = 0;
+    interpolation = kInterpolationLerp;
+    vertex_uv[0] = vertex_uv[1] = 0.0f;
+    for (float& c : vertex_color)
+        c = 1.0f;
+    vertex_offset[0] = vertex_offset[1] = vertex_offset[2] = 0.0f;
+    uv_scale[0] = uv_scale[1] = 1.0f;
+    saved_offset[0] = saved_offset[1] = saved_offset[2] = 0.0f;
+    keep_whitespace = false;
+}
+
+bool LayoutFromXML::Load(Layout* target, const char* path, bool select_main) {
+    messages.Clear();
+    message_count = 0;
+    if (!target)
+        return false;
+    target->Clear();
+    target->file_path = path ? path : "";
+    file_name = target->file_path.c_str();
+    unsigned char* data = nullptr;
+    unsigned size = 0;
+    if (!path || !LoadFile(path, data, size, PathID::AsIs, false)) {
+        line = 0;
+        Warn("cannot read the file");
+        return false;
+    }
+    TString text(reinterpret_cast<const char*>(data), size);
+    std::free(data);
+    if (!TextCrypt::DeCrypt(text)) {
+        line = 0;
+        Warn("the scrambled file does not check out");
+        return false;
+    }
+    const TString keep_path = target->file_path;
+    const bool ok = LoadFromString(target, text.c_str(), select_main);
+    target->file_path = keep_path;
+    return ok;
+}
+
+bool LayoutFromXML::LoadFromString(Layout* target, const char* text, bool select_main) {
+    if (!target)
+        return false;
+    const TString keep_path = target->file_path;
+    if (file_name[0] == '\0' || file_name != target->file_path.c_str()) {
+        messages.Clear();
+        message_count = 0;
+    }
+    target->Clear();
+    target->file_path = keep_path;
+    file_name = target->file_path.IsEmpty() ? "(text)" : target->file_path.c_str();
+    layout = target;
+    TString source(text ? text : "");
+    PreprocessString(source);
+    ResetState();
+    Parse(source.c_str());
+    keep_whitespace = false;
+    if (!failed && !saw_root) {
+        Warn("no layout element found");
+        failed = true;
+    }
+    if (!failed && !complete) {
+        Warn("the file ends before its root element is closed");
+        failed = true;
+    }
+    if (failed) {
+        target->Clear();
+        target->file_path = keep_path;
+        open.Clear();
+        definitions.clear();
+        Free();
+        return false;
+    }
+    open.Clear();
+    definitions.clear();
+    Free();
+    if (target->compile_after_loading)
+        target->Compile();
+    if (select_main)
+        target->SelectAnimation(HashOf("main"));
+    return true;
+}
+
+bool LayoutFromXML::DoStartElement(const TString& element, const StringPairs& attributes) {
+    saw_root = true;
+    const u32 hash = Hash(element);
+    Kind kind = Kind_Other;
+    if (!failed && !IsKnownElement(hash))
+        Warn("unknown element <%s> ignored", element.c_str());
+    if (!failed && ShouldHandleStartElement(element, attributes))
+        kind = Handle(hash, GetValueAttribute(), attributes);
+    if (!open.Add(Open{hash, kind}))
+        failed = true;
+    return true;
+}
+
+bool LayoutFromXML::DoEndElement(const TString& element) {
+    const u32 hash = Hash(element);
+    if (open.count == 0) {
+        if (!failed)
+            Warn("end tag </%s> without an open element", element.c_str());
+        failed = true;
+        return true;
+    }
+    const Open top = open[open.count - 1];
+    open.RemoveAt(open.count - 1);
+    if (top.hash != hash) {
+        if (!failed)
+            Warn("end tag </%s> does not match the open element", element.c_str());
+        failed = true;
+        return true;
+    }
+    CheckForOSTagEnd(hash);
+    if (failed)
+        return true;
+    switch (top.kind) {
+    case Kind_Item:
+        if (item)
+            item->original_values = item->values;
+        if (group && item != group) {
+            item = group;
+            values = &group->values;
+        } else {
+            item = nullptr;
+            values = nullptr;
+        }
+        break;
+    case Kind_Group:
+        if (group)
+            group->original_values = group->values;
+        item = group = nullptr;
+        values = nullptr;
+        break;
+    case Kind_Animation:
+        animation = nullptr;
+        animation_item = nullptr;
+        branch = nullptr;
+        key = nullptr;
+        values = nullptr;
+        implicit_open = false;
+        break;
+    case Kind_AnimationItem:
+        if (animation_item && animation_item->item)
+            animation_item->current_values.CopyNumbers(animation_item->item->original_values);
+        animation_item = nullptr;
+        branch_depth = 0;
+        branch = nullptr;
+        key = nullptr;
+        values = nullptr;
+        implicit_open = false;
+        break;
+    case Kind_Branch:
+        CloseImplicitBranch();
+        if (branch)
+            branch = branch->parent;
+        --branch_depth;
+        key = nullptr;
+        values = nullptr;
+        break;
+    case Kind_Key:
+        key = nullptr;
+        values = nullptr;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void LayoutFromXML::CloseImplicitBranch() {
+    if (implicit_open && branch) {
+        branch = branch->parent;
+        implicit_open = false;
+    }
+}
+
+Layout_If_Sections* LayoutFromXML::BranchList() {
+    if (branch)
+        return &branch->branches;
+    return animation_item ? &animation_item->branches : nullptr;
+}
+
+Layout_If* LayoutFromXML::EnsureBranch() {
+    if (branch)
+        return branch;
+    Layout_If_Sections* list = BranchList();
+    if (!list)
+        return nullptr;
+    branch = list->AddIf(0, "", LayoutIf_Equal, nullptr);
+    implicit_open = branch != nullptr;
+    return branch;
+}
+
+namespace {
+constexpr u32 E(const char* n) { return HashOf(n); }
+}  // namespace
+
+LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const StringPairs& attributes) {
+    const TString& id = attributes.ValueByNameI("id");
+    switch (hash) {
+    // ---- structure ----
+    case E("layout"):
+        layout->name = value;
+        return Kind_Other;
+    case E("item"):
+        if (animation) {
+            if (value.IsEmpty()) {
+                Warn("animation item without a value");
+                return Kind_Other;
+            }
+            const u32 name_hash = Hash(value);
+            const auto found = definitions.find(name_hash);
+            Layout_Item* def = found != definitions.end() ? found->second : nullptr;
+            if (!def)
+                Warn("animation item \"%s\" has no item definition", value.c_str());
+            Layout_AnimationItem* ai = new Layout_AnimationItem(layout, name_hash, def);
+            if (!animation->items.Add(ai)) {
+                delete ai;
+                return Kind_Other;
+            }
+            animation->drawing_order.Add(ai);
+            animation_item = ai;
+            branch = nullptr;
+            key = nullptr;
+            values = nullptr;
+            implicit_open = false;
+            return Kind_AnimationItem;
+        }
+        if (id.IsEmpty()) {
+            Warn("item definition without an id");
+            return Kind_Other;
+        }
+        {
+            Layout_Item* it = new Layout_Item(layout, Hash(id));
+            const bool added = group ? group->children->Add(it) : layout->items.Add(it);
+            if (!added) {
+                delete it;
+                return Kind_Other;
+            }
+            definitions.emplace(it->name, it);
+            item = it;
+            values = &it->values;
+            for (float& c : vertex_color)
+                c = 1.0f;
+        }
+        return Kind_Item;
+    case E("group"): {
+        if (animation || id.IsEmpty())
+            return Kind_Other;
+        Layout_Item* g = new Layout_Item(layout, Hash(id));
+        g->children = new Array<Layout_Item*, DeletePolicy_Delete>();
+        if (!layout->items.Add(g)) {
+            delete g;
+            return Kind_Other;
+        }
+        definitions.emplace(g->name, g);
+        g->values.At(Group_Alpha, 0).value = 1.0f;
+        g->values.Mark(Group_Alpha);
+        item = group = g;
+        values = &g->values;
+        return Kind_Group;
+    }
+    case E("animation"): {
+        if (animation)
+            return Kind_Other;
+        Layout_Animation* a = new Layout_Animation(layout, Hash(id));
+        if (!layout->animations.Add(a)) {
+            delete a;
+            return Kind_Other;
+        }
+        animation = a;
+        return Kind_Animation;
+    }
+    case E("entry_time"):
+        if (animation)
+            animation->entry_time = static_cast<float>(std::atof(value.c_str()));
+        return Kind_Other;
+    case E("start_delay"):
+        if (animation)
+            animation->start_delay = static_cast<float>(std::atof(value.c_str()));
+        return Kind_Other;
+
+    // ---- branches ----
+    case E("if"):
+    case E("ifnot"):
+    case E("ifle"):
+    case E("ifgt"):
+    case E("if_internet"):
+    case E("ifnot_internet"):
+    case E("if_onlinescores"):
+    case E("ifnot_onlinescores"): {
+        if (!animation_item)
+            return Kind_Other;
+        if (branch_depth >= kMaxBranchDepth) {
+            Warn("branches nested deeper than %d; this one is ignored", kMaxBranchDepth);
+            return Kind_Other;
+        }
+        CloseImplicitBranch();
+        int comparison = LayoutIf_Equal;
+        switch (hash) {
+        case E("ifnot"): comparison = LayoutIf_NotEqual; break;
+        case E("ifle"): comparison = LayoutIf_Less; break;
+        case E("ifgt"): comparison = LayoutIf_Greater; break;
+        case E("if_internet"): comparison = LayoutIf_Internet; break;
+        case E("ifnot_internet"): comparison = LayoutIf_NoInternet; break;
+        case E("if_onlinescores"): comparison = LayoutIf_OnlineScores; break;
+        case E("ifnot_onlinescores"): comparison = LayoutIf_NoOnlineScores; break;
+        default: break;
+        }
+        u32 variable = id.IsEmpty() ? 0u : Hash(id);
+        if (comparison >= LayoutIf_Internet)
+            variable = 0xFFFFFFFFu;
+        Layout_If* b = BranchList()->AddIf(variable, value.c_str(), comparison, branch);
+        if (!b)
+            return Kind_Other;
+        branch = b;
+        ++branch_depth;
+        key = nullptr;
+        values = nullptr;
+        return Kind_Branch;
+    }
+    case E("restart"):
+        if (Layout_If* b = EnsureBranch())
+            b->restart = true;
+        return Kind_Other;
+    case E("continue_time"):
+        if (Layout_If* b = EnsureBranch())
+            b->continue_time = true;
+        return Kind_Other;
+    case E("side_key"):
+        if (Layout_If* b = EnsureBranch())
+            b->branch_time = static_cast<float>(std::atof(value.c_str()));
+        return Kind_Other;
+    case E("interpolation"):
+        interpolation = Hash(value);
+        return Kind_Other;
+    case E("key"): {
+        if (!animation_item || !EnsureBranch())
+            return Kind_Other;
+        Layout_Key* k = branch->AddKey(static_cast<float>(std::atof(value.c_str())), interpolation);
+        if (!k)
+            return Kind_Other;
+        key = k;
+        values = &k->values;
+        return Kind_Key;
+    }
+    default:
+        break;
+    }
+
+    if (key) {
+        switch (hash) {
+        case E("setvar"):
+            key->AddSetVar(id.c_str(), (TString("=") + value).c_str());
+            return Kind_Other;
+        case E("modvar"):
+            key->AddSetVar(id.c_str(), value.c_str());
+            return Kind_Other;
+        case E("time_offset"):
+            key->jump += static_cast<float>(std::atof(value.c_str()));
+            return Kind_Other;
+        case E("smooth_time"):
+            key->smooth_time = static_cast<float>(std::atof(value.c_str()));
+            return Kind_Other;
+        case E("wait_for"):
+            if (!id.IsEmpty()) {
+                key->wait_variable = Hash(id);
+                key->wait_value = value;
+            }
+            return Kind_Other;
+        case E("change_animation"):
+            key->change_animation = value;
+            return Kind_Other;
+        case E("sound"):
+            if (!value.IsEmpty())
+                key->sound = Hash(value);
+            return Kind_Other;
+        case E("music"):
+            key->music = value;
+            return Kind_Other;
+        case E("clear_music"):
+            key->halt_music = true;
+            return Kind_Other;
+        case E("to_front"):
+            key->to_front = true;
+            return Kind_Other;
+        case E("callback"):
+            key->callback_text = value;
+            return Kind_Other;
+        case E("picture"):
+            if (value == "*")
+                key->values.picture.Clear();
+            else
+                key->values.picture = value.c_str()[0] == '*' ? value.c_str() + 1 : value.c_str();
+            return Kind_Other;
+        default:
+            break;
+        }
+    }
+
+    if (animation_item && !key && HandleAnimationItemProperty(hash, value, attributes))
+        return Kind_Other;
+    if (item && !animation_item && HandleItemProperty(hash, value))
+        return Kind_Other;
+    if (values && HandleValue(hash, value))
+        return Kind_Other;
+
+    // ---- layout level ----
+    switch (hash) {
+    case E("coords"): {
+        float c[4] = {0, 0, 0, 0};
+        ScanFloats(value.c_str(), c, 4);
+        for (int i = 0; i < 4; ++i)
+            layout->coords[i] = layout->view[i] = c[i];
+        return Kind_Other;
+    }
+    case E("coords_offset"): {
+        float c[2] = {0, 0};
+        ScanFloats(value.c_str(), c, 2);
+        layout->coords[0] -= c[0];
+        layout->coords[2] -= c[0];
+        layout->coords[1] -= c[1];
+        layout->coords[3] -= c[1];
+        return Kind_Other;
+    }
+    case E("coords_zoom"): {
+        const float s = (1.0f - static_cast<float>(std::atof(value.c_str()))) * 0.5f;
+        const float w = layout->coords[2] - layout->coords[0];
+        const float h = layout->coords[3] - layout->coords[1];
+        layout->coords[0] -= w * s;
+        layout->coords[1] -= h * s;
+        layout->coords[2] += w * s;
+        layout->coords[3] += h * s;
+        return Kind_Other;
+    }
+    case E("overscan"):
+        layout->overscan = true;
+        return Kind_Other;
+    case E("color"):
+        if (!values) {
+            Layout_Value c[4];
+            for (int i = 0; i < 4; ++i)
+                c[i].value = layout->background_color[i];
+            ParseColor(value, c);
+            for (int i = 0; i < 4; ++i)
+                layout->background_color[i] = c[i].value;
+        }
+        return Kind_Other;
+    case E("master_rotation"):
+        if (!values)
+            layout->master_rotation = static_cast<float>(std::atof(value.c_str()));
+        return Kind_Other;
+    case E("master_rotation_pivot"):
+        ScanFloats(value.c_str(), layout->rotation_centre, 2);
+        return Kind_Other;
+    case E("time_scale"):
+        layout->time_scale = static_cast<float>(std::atof(value.c_str()));
+        return Kind_Other;
+    case E("no_input_wait"):
+        layout->wait_for_idle_input = false;
+        return Kind_Other;
+    case E("pass_input"):
+        layout->pass_input = true;
+        return Kind_Other;
+    case E("allow_return"):
+        keep_whitespace = ParseBool(value);
+        return Kind_Other;
+    case E("compile"):
+        layout->compile_after_loading = ParseBool(value);
+        return Kind_Other;
+    case E("preload"): {
+        if (value.IsEmpty())
+            return Kind_Other;
+        Resources* registry = layout->services.resources ? layout->services.resources : Resources::Access();
+        RefCounting* payload = registry->Activate(Hash(value));
+        if (!payload) {
+            Warn("preload: no resource \"%s\"", value.c_str());
+        } else if (layout->preloaded.IndexOf(payload) < 0) {
+            payload->AddRef();
+            if (!layout->preloaded.Add(payload))
+                payload->Release();
+        }
+        return Kind_Other;
+    }
+    case E("setvar"):
+        if (!id.IsEmpty())
+            layout->SetVariable(Hash(id), value, true, nullptr);
+        return Kind_Other;
+    // Known elements that only act in another place.
+    case E("callback"):
+    case E("picture"):
+    case E("modvar"):
+    case E("time_offset"):
+    case E("smooth_time"):
+    case E("wait_for"):
+    case E("change_animation"):
+    case E("sound"):
+    case E("music"):
+    case E("clear_music"):
+    case E("to_front"):
+        return Kind_Other;
+    default:
+        return Kind_Other;
+    }
+}
+
+bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
+    switch (hash) {
+    case E("picture"):
+        if (value.IsEmpty())
+            return true;
+        if (value.c_str()[0] == '$' || value.c_str()[0] == '*') {
+            if (value == "*")
+                item->values.picture.Clear();
+            else
+                item->values.picture = value.c_str()[0] == '*' ? value.c_str() + 1 : value.c_str();
+        } else {
+            item->picture_id = Hash(value);
+        }
+        return true;
+    case E("font"):
+        if (!value.IsEmpty())
+            item->font_id = Hash(value);
+        return true;
+    case E("particles"):
+        if (!value.IsEmpty())
+            item->particles_id = Hash(value);
+        return true;
+    case E("text"):
+        item->text = layout->Translate(value.c_str());
+        return true;
+    case E("url"):
+        item->url = layout->Translate(value.c_str());
+        return true;
+    case E("blend_mode"):
+        item->blend_mode = Hash(value);
+        return true;
+    case E("char_width"):
+        item->char_width = static_cast<float>(std::atof(value.c_str()));
+        return true;
+    case E("halign"):
+        item->halign = Hash(value);
+        return true;
+    case E("valign"):
+        item->valign = Hash(value);
+        return true;
+    case E("pos_halign"):
+        item->pos_halign = Hash(value);
+        return true;
+    case E("pos_valign"):
+        item->pos_valign = Hash(value);
+        return true;
+    case E("text_offset"):
+        ScanFloats(value.c_str(), item->text_offset, 3);
+        return true;
+    case E("hit_area_offset"):
+        ScanFloats(value.c_str(), item->touch_border, 4);
+        return true;
+    case E("opaque"):
+        item->item_flags |= ItemFlag_Opaque;
+        return true;
+    case E("center_anchor"):
+        item->item_flags |= ItemFlag_CenterAnchor;
+        for (int i = 0; i < 3; ++i)
+            item->values.At(Group_Anchor, i).value = item->values.Num(Group_Size, i) * 0.5f;
+        item->values.Mark(Group_Anchor);
+        return true;
+    case E("fixed_text_box"):
+        item->item_flags |= ItemFlag_FixedTextBox;
+        return true;
+    case E("anchor_scissor"):
+        item->item_flags |= ItemFlag_AnchorScissor;
+        return true;
+    case E("local_scissor"):
+        item->item_flags |= ItemFlag_LocalScissor;
+        return true;
+    case E("callback"):
+        item->callback_text = value;
+        return true;
+    case E("stretchable_pic"): {
+        float n[5] = {0, 0, 0, 0, 1};
+        const char* p = value.c_str();
+        int got = ScanFloats(p, n, 5);
+        unsigned flag = 1;
+        if (got == 5) {
+            // The sixth number follows the fifth's comma.
+            int commas = 0;
+            const char* q = p;
+            while (*q && commas < 5)
+                commas += *q++ == ',';
+            if (commas == 5 && std::isdigit(static_cast<unsigned char>(*q)))
+                flag = static_cast<unsigned>(std::strtoul(q, nullptr, 10));
+        }
+        item->MakeStretchablePicVertices(n, n[4], flag != 0, uv_scale[0], uv_scale[1]);
+        return true;
+    }
+    case E("vertex_uv_scale"): {
+        if (value.IsEmpty()) {
+            uv_scale[0] = uv_scale[1] = 1.0f;
+            return true;
+        }
+        float s[2] = {1, 1};
+        ScanFloats(value.c_str(), s, 2);
+        uv_scale[0] = s[0] != 0.0f ? 1.0f / s[0] : 1.0f;
+        uv_scale[1] = s[1] != 0.0f ? 1.0f / s[1] : 1.0f;
+        return true;
+    }
+    case E("vertex_uv"): {
+        Layout_Value v[2];
+        v[0].value = vertex_uv[0] / uv_scale[0];
+        v[1].value = vertex_uv[1] / uv_scale[1];
+        ParseVector(value, v, 2);
+        vertex_uv[0] = v[0].value * uv_scale[0];
+        vertex_uv[1] = v[1].value * uv_scale[1];
+        return true;
+    }
+    case E("vertex_color"): {
+        Layout_Value c[4];
+        for (int i = 0; i < 4; ++i)
+            c[i].value = vertex_color[i];
+        ParseColor(value, c);
+        for (int i = 0; i < 4; ++i)
+            vertex_color[i] = c[i].value;
+        return true;
+    }
+    case E("vertex_offset"): {
+        if (value.IsEmpty()) {
+            vertex_offset[0] = vertex_offset[1] = vertex_offset[2] = 0.0f;
+            return true;
+        }
+        float o[3] = {0, 0, 0};
+        ScanFloats(value.c_str(), o, 3);
+        for (int i = 0; i < 3; ++i)
+            vertex_offset[i] += o[i];
+        return true;
+    }
+    case E("vertex"): {
+        Layout_Vertex vx;
+        ParseVector(value, vx.position, 3);
+        for (int i = 0; i < 3; ++i)
+            vx.position[i].value += vertex_offset[i];
+        vx.uv[0].value = vertex_uv[0];
+        vx.uv[1].value = vertex_uv[1];
+        for (int i = 0; i < 4; ++i)
+            vx.color[i].value = vertex_color[i];
+        if (!item->AddVertex(vx) && item->vertex_count == kMaxItemVertices)
+            Warn("too many vertices in one item; the rest are ignored");
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool LayoutFromXML::HandleAnimationItemProperty(u32 hash, const TString& value,
+                                                const StringPairs& attributes) {
+    Layout_AnimationItem* ai = animation_item;
+    switch (hash) {
+    case E("parent"):
+        ai->parent = animation->GetAnimationItemByNameHash(Hash(value));
+        if (ai->parent == ai)
+            ai->parent = nullptr;
+        return true;
+    case E("behind"):
+        animation->MoveBehind(ai, animation->GetAnimationItemByNameHash(Hash(value)));
+        return true;
+    case E("infront"):
+        animation->MoveInFront(ai, animation->GetAnimationItemByNameHash(Hash(value)));
+        return true;
+    case E("tutorial_id"):
+        ai->tutorial_id = Hash(value);
+        return true;
+    case E("editable"): {
+        const int n = std::atoi(value.c_str());
+        ai->editable = n > 0 ? static_cast<u32>(n) : 0u;
+        return true;
+    }
+    case E("special_command"):
+        ai->input_action = Hash(value);
+        return true;
+    case E("focus_item"):
+        ai->focus_highlight = Hash(value);
+        return true;
+    case E("highlight_after"):
+        ai->state_flags |= StateFlag_HighlightAfter;
+        return true;
+    case E("can_focus"):
+        if (ParseBool(value))
+            ai->state_flags |= StateFlag_Focusable;
+        else
+            ai->state_flags &= ~StateFlag_Focusable;
+        return true;
+    case E("clickable"):
+        ai->state_flags |= StateFlag_Clickable;
+        return true;
+    case E("no_touches"):
+    case E("no_touch"):
+        ai->state_flags &= ~StateFlag_HitTest;
+        return true;
+    case E("touch_may_leave"):
+        ai->state_flags &= ~StateFlag_TouchMustStay;
+        return true;
+    case E("callback"):
+        ai->callback_text = value;
+        return true;
+    case E("on_enter"):
+    case E("on_leave"):
+    case E("on_click"):
+    case E("on_inside"):
+    case E("on_outside"):
+    case E("on_drag"):
+    case E("on_left"):
+    case E("on_right"):
+    case E("on_up"):
+    case E("on_down"): {
+        static const u32 kEvents[kLayoutEventCount] = {
+            E("on_enter"), E("on_leave"), E("on_click"), E("on_inside"), E("on_outside"),
+            E("on_drag"),  E("on_left"),  E("on_right"), E("on_up"),     E("on_down")};
+        int event = 0;
+        while (kEvents[event] != hash)
+            ++event;
+        const TString& id = attributes.ValueByNameI("id");
+        const TString& target = attributes.ValueByNameI("name");
+        if (id.IsEmpty())
+            return true;
+        if ((event == LayoutEvent_Inside || event == LayoutEvent_Outside) && target.IsEmpty())
+            return true;
+        Layout_EventsContainer& events = branch ? branch->events : ai->events;
+        if (events.count >= kMaxEventActions)
+            Warn("more than %d event actions on one object; the rest are ignored", kMaxEventActions);
+        events.Add(event, id.c_str(), value.c_str(), target.c_str());
+        ai->state_flags |= StateFlag_Clickable;
+        return true;
+    }
+    case E("enter_sound"):
+    case E("leave_sound"):
+    case E("click_sound"): {
+        if (value.IsEmpty())
+            return true;
+        const int event = hash == E("enter_sound") ? 0 : hash == E("leave_sound") ? 1 : 2;
+        (branch ? branch->event_sounds : ai->event_sounds)[event] = Hash(value);
+        ai->state_flags |= StateFlag_Clickable;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool LayoutFromXML::HandleValue(u32 hash, const TString& value) {
+    Layout_Values& v = *values;
+    auto vec = [&](int g, int n) {
+        ParseVector(value, &v.At(g, 0), n);
+        v.Mark(g);
+    };
+    auto one = [&](int g) {
+        ParseValue(value.c_str(), v.At(g, 0));
+        v.Mark(g);
+    };
+    auto layout_wide = [&]() {
+        if (animation_item)
+            animation_item->state_flags |= StateFlag_LayoutValues;
+    };
+    switch (hash) {
+    case E("anchor"):
+        vec(Group_Anchor, 3);
+        return true;
+    case E("position"):
+        vec(Group_Position, 3);
+        return true;
+    case E("anchored_position"):
+        vec(Group_Position, 3);
+        for (int i = 0; i < 3; ++i)
+            v.At(Group_Position, i).value += v.Num(Group_Anchor, i);
+        return true;
+    case E("static_offset"): {
+        float n[3] = {0, 0, 0};
+        ScanFloats(value.c_str(), n, 3);
+        if (key && !v.Has(Group_Position) && animation_item && animation_item->item)
+            for (int i = 0; i < 3; ++i)
+                v.At(Group_Position, i) = animation_item->item->values.At(Group_Position, i);
+        for (int i = 0; i < 3; ++i)
+            v.At(Group_Position, i).value += n[i];
+        v.Mark(Group_Position);
+        return true;
+    }
+    case E("static_position_scale"): {
+        float n[3] = {1, 1, 1};
+        ScanFloats(value.c_str(), n, 3);
+        v.At(Group_Position, 0).value *= n[0];
+        v.At(Group_Position, 1).value *= n[1];
+        return true;
+    }
+    case E("offset"):
+        vec(Group_Offset, 3);
+        return true;
+    case E("global_offset"):
+        if (!value.IsEmpty()) {
+            ScanFloats(value.c_str(), saved_offset, 3);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                v.At(Group_Offset, i).value = saved_offset[i];
+                v.At(Group_Offset, i).variable = 0;
+            }
+            v.Mark(Group_Offset);
+        }
+        return true;
+    case E("size"):
+        vec(Group_Size, 3);
+        return true;
+    case E("size_mod"): {
+        float n[3] = {0, 0, 0};
+        ScanFloats(value.c_str(), n, 3);
+        for (int i = 0; i < 3; ++i)
+            v.At(Group_Size, i).value += n[i];
+        v.Mark(Group_Size);
+        return true;
+    }
+    case E("scale"):
+        one(Group_Scale);
+        return true;
+    case E("alpha"):
+        if (!value.IsEmpty())
+            one(Group_Alpha);
+        return true;
+    case E("rotation"):
+        one(Group_Rotation);
+        return true;
+    case E("color"):
+        ParseColor(value, &v.At(Group_Color, 0));
+        v.Mark(Group_Color);
+        return true;
+    case E("uv"):
+        vec(Group_UV, 4);
+        return true;
+    case E("scissor"):
+        vec(Group_Scissor, 4);
+        return true;
+    case E("pic_rect"):
+        vec(Group_PicRect, 4);
+        return true;
+    case E("start_angle"):
+        one(Group_StartAngle);
+        return true;
+    case E("end_angle"):
+        one(Group_EndAngle);
+        return true;
+    case E("master_volume"):
+        one(Group_Volume);
+        layout_wide();
+        return true;
+    case E("music_volume"):
+        one(Group_MusicVolume);
+        layout_wide();
+        return true;
+    case E("master_alpha"):
+        one(Group_MasterAlpha);
+        layout_wide();
+        return true;
+    case E("master_rotation"):
+        one(Group_MasterRotation);
+        layout_wide();
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace KX
