@@ -1,6 +1,7 @@
 #include "engine/app/game_manager.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/app/game_state.h"
@@ -14,6 +15,8 @@
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
+#include "platform/alert.h"
+#include "platform/os4_window.h"
 
 namespace KX {
 
@@ -362,7 +365,9 @@ void GameManager::SetDisplay(int width, int height, float aspect, float factor,
 
     RAL::ClearColor4f(0.0f, 0.0f, 0.0f, 0.0f);
     BeginFrame(display_aspect, false);
-    resources->Initialize();
+    const bool first_reading = !resources->initialized;
+    if (!resources->Initialize() && first_reading && !resources->error.IsEmpty())
+        std::fprintf(stderr, "zubrik: %s\n", resources->error.c_str());
     UpdateDisplayForState();
     clear_flags = kAllClearBits;
     clear_frames = 4;
@@ -411,6 +416,11 @@ void GameManager::StoreWindowSize(const Vector4D<int>& rect, bool maximized) {
 // --- settings effects ------------------------------------------------------------
 
 void GameManager::OnFullscreen(bool fullscreen) { RAL::Fullscreen(fullscreen); }
+
+void GameManager::OnSaveFailed(const char* message) {
+    if (os4_window && os4_window->SystemWindow() && !IsUnattended())
+        ShowAlert(application_name, message, AlertType_Warning, AlertMode_Okay, AlertAnswer_Yes);
+}
 
 bool GameManager::IsFullscreen(bool setting) const {
     (void)setting;
