@@ -7,6 +7,7 @@
 #include "engine/app/game_state.h"
 #include "engine/app/state_layout.h"
 #include "engine/foundation/closures.h"
+#include "engine/foundation/path_builder.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/services.h"
 #include "engine/foundation/settings.h"
@@ -14,7 +15,6 @@
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
-#include "engine/voxel/voxel_model.h"
 #include "platform/alert.h"
 #include "platform/os4_window.h"
 
@@ -43,9 +43,6 @@ void FillXMLConditionFacts(XMLConditionFacts& facts) {
 
 }  // namespace
 
-// A game without work of its own to do on exit need not define the hook.
-__attribute__((weak)) void ExecuteOnTerminate(GameManager& game_manager) { (void)game_manager; }
-
 GameManager* GameManager::Access() {
     // Constructed on first use, destroyed at process exit.
     static GameManager instance;
@@ -71,10 +68,7 @@ GameManager::GameManager()
     // 5. Music keeps streaming while resources load.
     ClosureDispMethod_1<GameManager, Resource*> progress(this, &GameManager::OnResourceProgress);
     resources->SetProgressCallback(&progress);
-    // 6. Payload types of subsystems the registry does not know by itself;
-    //    they must be in place before "res.xml" is read.
-    InstallVoxelModelResources(resources);
-    // 7. Data files see the real display and settings in their conditions.
+    // 6. Data files see the real display and settings in their conditions.
     SetXMLConditionSource(&FillXMLConditionFacts);
 }
 
@@ -96,6 +90,12 @@ void GameManager::AttachServices(const AppServices& new_services) {
         services.sound->SetMasterVolume(1.0f);
     if (services.music)
         services.music->SetMasterVolume(1.0f);
+}
+
+void GameManager::SetGameHooks(const GameHooks& hooks) {
+    game_hooks = hooks;
+    input.SetDefaultMappings(hooks.default_input_mapping);
+    RAL::SetApplicationStates(hooks.initial_renderer_states);
 }
 
 // --- frame -------------------------------------------------------------------
@@ -122,17 +122,6 @@ void GameManager::FirstFrameBlock() {
         auto_update_done = true;
         HandleAutoUpdate();
     }
-}
-
-void GameManager::UpdateTopState(float step) {
-    GameState* s = states.Current();
-    if (!s)
-        return;
-    GameState* sub = s->ActiveSubState();
-    s->dt = (sub && (sub->flags & GameStateFlag_PausesParent)) ? 0.0f : step;
-    if (!s->substates.HandleStateChange(step, resources, nullptr, nullptr))
-        s->substates.UpdateCurrent(step);
-    s->Update();
 }
 
 void GameManager::Update() {
@@ -171,8 +160,8 @@ void GameManager::Update() {
     if (services.tutorials)
         services.tutorials->Update(last_steps.dt, &input);
 
-    float step = last_steps.step;
-    UpdateTopState(step);
+    const float step = last_steps.step;
+    states.UpdateCurrent(step);
     if (states.HandleStateChange(step, resources, services.sound, services.music)) {
         // HandleStateChange already ran the new state's first update.
         RestartTimers();
@@ -272,7 +261,8 @@ void GameManager::Exit(bool keep_running) {
         return;
     if (!keep_running)
         running = false;
-    ExecuteOnTerminate(*this);
+    if (game_hooks.on_terminate)
+        game_hooks.on_terminate(*this);
     input.SaveInputTriggersToSettings();
     if (services.tutorials)
         services.tutorials->Save();
@@ -365,8 +355,10 @@ void GameManager::SetDisplay(int width, int height, float aspect, float factor,
 
     RAL::ClearColor4f(0.0f, 0.0f, 0.0f, 0.0f);
     BeginFrame(display_aspect, false);
+    int viewport_width = 0, viewport_height = 0;
+    GetViewportSize(viewport_width, viewport_height);
     const bool first_reading = !resources->initialized;
-    if (!resources->Initialize() && first_reading && !resources->error.IsEmpty())
+    if (!resources->Initialize(viewport_width, viewport_height) && first_reading && !resources->error.IsEmpty())
         std::fprintf(stderr, "zubrik: %s\n", resources->error.c_str());
     UpdateDisplayForState();
     clear_flags = kAllClearBits;
@@ -419,7 +411,8 @@ void GameManager::OnFullscreen(bool fullscreen) { RAL::Fullscreen(fullscreen); }
 
 void GameManager::OnSaveFailed(const char* message) {
     if (os4_window && os4_window->SystemWindow() && !IsUnattended())
-        ShowAlert(application_name, message, AlertType_Warning, AlertMode_Okay, AlertAnswer_Yes);
+        ShowAlert(PathBuilder::Access()->ApplicationName().c_str(), message, AlertType_Warning, AlertMode_Okay,
+                  AlertAnswer_Yes);
 }
 
 bool GameManager::IsFullscreen(bool setting) const {

@@ -45,12 +45,15 @@ void AppendAttributeText(TString& out, const TString& value) {
     }
 }
 
-// The program's name as it starts its messages on standard error ("zubrik").
-TString ProgramName() {
-    TString program(application_name);
-    for (u32 i = 0; i < program.Length(); ++i)
-        program[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(program[i])));
-    return program;
+// What starts the program's messages on standard error: its name in lower
+// case and ": " ("zubrik: "); empty while the program has no name.
+TString MessagePrefix() {
+    TString prefix(PathBuilder::Access()->ApplicationName());
+    for (u32 i = 0; i < prefix.Length(); ++i)
+        prefix[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(prefix[i])));
+    if (!prefix.IsEmpty())
+        prefix += ": ";
+    return prefix;
 }
 
 }  // namespace
@@ -71,10 +74,8 @@ bool SettingToBool(const char* text) {
     return std::strlen(text) == 4 && strncasecmp(text, "true", 4) == 0;
 }
 
-__attribute__((weak)) void DefaultSettings(Settings&) {}
-
-Settings* Settings::Access() {
-    static Settings instance(&DefaultSettings);
+Settings* Settings::Access(DefaultsHook defaults) {
+    static Settings instance(defaults);
     return &instance;
 }
 
@@ -232,8 +233,8 @@ void Settings::Load() {
         const TString path = PathBuilder::Access()->BuildCPath(kFileName, PathID::UserData);
         struct stat status;
         if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            std::fprintf(stderr, "%s: ignoring %s: %s; the settings start from their defaults\n",
-                         ProgramName().c_str(), path.c_str(), reason.c_str());
+            std::fprintf(stderr, "%signoring %s: %s; the settings start from their defaults\n",
+                         MessagePrefix().c_str(), path.c_str(), reason.c_str());
     }
     UpdateQuickAccessSettings();
     ApplyStandardSettings(nullptr);
@@ -266,7 +267,7 @@ void Settings::Save() {
     if (save_failure_reported)
         return;
     save_failure_reported = true;
-    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), save_error.c_str());
+    std::fprintf(stderr, "%s%s\n", MessagePrefix().c_str(), save_error.c_str());
     if (listener)
         listener->OnSaveFailed(save_error.c_str());
 }

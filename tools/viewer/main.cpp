@@ -26,14 +26,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/foundation/path_builder.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/image_encode.h"
 #include "engine/render/ral.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "platform/alert.h"
@@ -157,26 +154,6 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
     return true;
 }
 
-// Mesa keeps a few small blocks per drawing context that it never frees, and
-// its driver is unloaded at exit, so a sanitizer build cannot tell them apart
-// by library. Allocations made while the context is open are not
-// leak-checked; everything before and after is.
-class LeakCheckPause {
-public:
-    LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-    }
-    ~LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-    }
-    LeakCheckPause(const LeakCheckPause&) = delete;
-    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
-
 // Saves the captured frame as a PNG.
 bool SaveScreenshot(const OS4FramePixels& frame, const std::string& path) {
     if (frame.width <= 0 || frame.height <= 0)
@@ -208,7 +185,6 @@ void BeginViewerFrame(int width, int height) {
 // Opens the window and runs the view until the window closes (or, with a
 // screenshot path, until the first frame is saved).
 int Run(const CommandLine& cl) {
-    const LeakCheckPause leak_check_pause;
     // A one-shot run has nobody to answer a message box.
     if (!cl.screenshot.empty())
         KX::SetUnattended(true);
@@ -225,14 +201,16 @@ int Run(const CommandLine& cl) {
 
     KX::Resources* registry = KX::Resources::Access();
     registry->SetResourceFolder(cl.options.res_dir.c_str());
-    // Payload types from subsystems the registry does not know by itself must
-    // have their factories before res.xml is read.
-    KX::InstallVoxelModelResources(registry);
+    // Every payload type the viewer shows has its factory before res.xml is
+    // read.
+    KX::RegisterRenderResources(*registry);
+    KX::RegisterMusicResources(*registry);
+    KX::RegisterVoxelResources(*registry);
     KX::viewport[0] = KX::viewport[1] = 0;
     KX::viewport[2] = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
     KX::viewport[3] = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
     int status = Exit_Ok;
-    if (!registry->Initialize()) {
+    if (!registry->Initialize(KX::viewport[2], KX::viewport[3])) {
         if (registry->error.IsEmpty())
             std::fprintf(stderr, "zubrik-viewer: cannot read %sres.xml\n", cl.options.res_dir.c_str());
         else

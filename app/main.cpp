@@ -16,11 +16,18 @@
 #include "engine/app/game_window_client.h"
 #include "engine/foundation/clock.h"
 #include "engine/foundation/random.h"
+#include "engine/foundation/path_builder.h"
 #include "engine/foundation/settings.h"
+#include "engine/resources/render_resources.h"
+#include "engine/resources/resources.h"
+#include "engine/voxel/voxel_model.h"
+#include "game/game_hooks.h"
 #include "game/game_info.h"
 #include "game/register_states.h"
 #include "platform/alert.h"
+#include "platform/frame_pacer.h"
 #include "platform/frame_stats.h"
+#include "platform/gl_binding.h"
 #include "platform/os4_window.h"
 #include "platform/platform_services.h"
 #include "platform/script_runner.h"
@@ -36,6 +43,7 @@ enum EntryOption {
     EntryOption_Frames,
     EntryOption_Stats,
     EntryOption_TestStates,
+    EntryOption_FpsLimit,
 };
 
 const KX::CommandLineOption kEntryOptions[] = {
@@ -50,7 +58,14 @@ const KX::CommandLineOption kEntryOptions[] = {
      "print frame-time statistics on one line at exit"},
     {"test-states", KX::CommandLineValue_None, nullptr, nullptr,
      "run the test screens instead of the game (for scripted tests)"},
+    {"fps-limit", KX::CommandLineValue_Required, "N", nullptr,
+     "keep at most N frames per second (0: unlimited; default: the display's rate when it has "
+     "no vertical sync)"},
 };
+
+// Setting with the frame-rate limit: empty for the automatic choice, else a
+// number of frames per second (0: unlimited). The option overrides it.
+const char kFpsLimitSetting[] = "fps_limit";
 
 struct EntryArguments {
     std::string script_file;
@@ -60,6 +75,7 @@ struct EntryArguments {
     unsigned long frames = 0;  // 0: no limit
     bool stats = false;
     bool test_states = false;
+    int fps_limit = -1;  // -1: not given
 };
 
 // An unsigned decimal number that fits `max`; false otherwise.
@@ -78,6 +94,16 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& ou
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "zubrik: %s\nTry 'zubrik --help' for more information.\n", what.c_str());
     return 2;
+}
+
+// The "fps_limit" setting as a rate, or -1 when it is empty or not a number
+// of frames per second.
+int FpsLimitSetting() {
+    unsigned long value = 0;
+    const KX::TString& text = KX::Settings::Access()->Get(kFpsLimitSetting);
+    if (!ParseUnsigned(text.c_str(), 1000, value))
+        return -1;
+    return static_cast<int>(value);
 }
 
 // Answers the expect-… commands of a script from the game manager.
@@ -156,6 +182,12 @@ int main(int argc, char** argv) {
         case EntryOption_TestStates:
             args.test_states = true;
             break;
+        case EntryOption_FpsLimit:
+            if (!ParseUnsigned(a.value, 1000, number))
+                return UsageError("option '--fps-limit' needs a number of frames per second from 0 "
+                                  "to 1000, not '" + a.value + "'");
+            args.fps_limit = static_cast<int>(number);
+            break;
         }
     }
 
@@ -170,7 +202,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 3. Platform services (display, events, game pads). Nothing of the
+    // 3. The game names itself: from here on user files are found under its
+    //    maker's and its own folder (or $ZUBRIK_HOME).
+    KX::PathBuilder::Access()->SetApplicationIdentity(Zubrik::GameIdentity());
+
+    // 4. Platform services (display, events, game pads). Nothing of the
     //    engine exists yet, so a failure ends the program without saving.
     if (!KX::InitApp()) {
         KX::UnInitApp();  // closes whatever part of the services did open
@@ -180,24 +216,37 @@ int main(int argc, char** argv) {
     if (!args.script_file.empty())
         KX::SetUnattended(true);
 
-    // 4. The game manager (settings, resources, input), seeded before any
+    // 5. The game manager (settings, resources, input), seeded before any
     //    state exists so that everything the states draw from the generator
-    //    follows the seed.
+    //    follows the seed. The settings store is built first, with the
+    //    game's keys ahead of the engine's; then the manager gets the rest of
+    //    the game's hooks before any trigger is registered or the window
+    //    opens.
     if (args.has_seed)
         KX::RandomMT::SetReplaySeed(args.seed ? args.seed : 1);
+    const KX::GameHooks hooks = Zubrik::MakeGameHooks();
+    KX::Settings::Access(hooks.default_settings);
     KX::GameManager* game_manager = KX::GameManager::Access();
+    game_manager->SetGameHooks(hooks);
     if (args.fixed_step)
         game_manager->SetFixedFrameStep(1.0 / 60.0);
 
-    // 5. The game's states, then the settings file over the registered
+    // 6. Every subsystem registers the resource types it builds; the registry
+    //    reads "res.xml" once the window reports its size (SetDisplay).
+    KX::RegisterRenderResources(*game_manager->resources);
+    KX::RegisterMusicResources(*game_manager->resources);
+    KX::RegisterVoxelResources(*game_manager->resources);
+
+    // 7. The game's states, then the settings file over the registered
     //    defaults (states register their keys while they are constructed).
     if (args.test_states)
         Zubrik::RegisterTestStates(*game_manager);
     else
         Zubrik::RegisterStates(*game_manager);
+    KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
     KX::Settings::Access()->Load();
 
-    // 6. The window and its OpenGL context; the client connects the window to
+    // 8. The window and its OpenGL context; the client connects the window to
     //    the game manager and the render layer.
     int status = 0;
     KX::GameWindowClient client(*game_manager);
@@ -210,7 +259,7 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
-    // 7. The script's game pads are attached once the window listens.
+    // 9. The script's game pads are attached once the window listens.
     std::unique_ptr<GameScriptHost> host;
     std::unique_ptr<KX::ScriptRunner> runner;
     if (opened && !args.script_file.empty()) {
@@ -222,8 +271,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 8. The main loop: events, then (unless the user is resizing) update and
-    //    render, then present.
+    // 10. The main loop: events, then (unless the user is resizing) update and
+    //     render, then present. Without vertical sync the pacer sleeps before
+    //     presenting so that the loop does not spin at thousands of frames per
+    //     second; frame times are only recorded when they will be printed.
+    KX::FramePacer pacer;
+    if (opened)
+        pacer.SetRate(KX::ChooseFrameRateLimit(
+            args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0,
+            KX::GLBinding::SwapIntervalActive(), KX::GLBinding::DisplayRefreshRate(window.get())));
     KX::FrameStats stats;
     const double start_time = KX::GetTimeSinceBoot();
     unsigned long frames = 0;
@@ -239,10 +295,14 @@ int main(int argc, char** argv) {
             double t1 = KX::GetTimeSinceBoot();
             game_manager->Render();
             double t2 = KX::GetTimeSinceBoot();
-            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
+            if (args.stats)
+                stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
         }
         if (!game_manager->IsRunning())
             break;
+        const double wait = pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
+        if (wait > 0.0)
+            KX::SleepSeconds(wait);
         if (!window->resizing)
             window->SwapRenderBuffers();
         if (runner)
@@ -254,10 +314,10 @@ int main(int argc, char** argv) {
     if (runner && runner->Failed())
         status = 1;
 
-    // 9. Shutdown in reverse: save everything and end the state, release the
-    //    audio and GPU payloads while the context still exists, detach the
-    //    script's pads, close the window, then the platform services. The
-    //    game manager and the other singletons are destroyed at process exit.
+    // 11. Shutdown in reverse: save everything and end the state, release the
+    //     audio and GPU payloads while the context still exists, detach the
+    //     script's pads, close the window, then the platform services. The
+    //     game manager and the other singletons are destroyed at process exit.
     game_manager->Exit(false);
     game_manager->Sleep();
     runner.reset();
