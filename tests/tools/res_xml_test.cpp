@@ -3,6 +3,9 @@
 // loaders, and every resource the game asks for by name is listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,6 +93,12 @@ TEST(ResXml, ListsEveryResourceTheGameAsksFor) {
         std::vector<const char*> names;
     } wanted[] = {
         {"textures", {"playfield", "sky", "laser", "godlight", "ball_shadow", "white"}},
+        {"sounds",
+         {"die", "ballbrick", "ballbrickextra", "ballenemy", "ballplayer", "ballplayerglue", "levelexit", "laseron",
+          "lasersolid", "explode", "appear", "playergrow", "evillaugh", "ballsolid", "menu_focus", "menu_click",
+          "menu_back"}},
+        {"music", {"music_title", "music_ingame", "jingle_won", "jingle_gameover"}},
+        {"particles", {"sparks1", "sparks2", "title_stars", "level_won", "game_complete"}},
         {"voxels",
          {"vxl_player", "vxl_player2", "ball", "extra_slowdown", "extra_glue", "extra_extend", "extra_multiball",
           "vxl_text1", "vxl_text2"}},
@@ -135,6 +144,87 @@ TEST(ResXml, VoxelModelsParseWithTheGameSizes) {
         EXPECT_EQ(model->size.y, s.y) << s.name;
         EXPECT_EQ(model->size.z, s.z) << s.name;
     }
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+KX::u32 Le32(const std::string& d, size_t at) {
+    return static_cast<unsigned char>(d[at]) | (static_cast<unsigned char>(d[at + 1]) << 8) |
+           (static_cast<unsigned char>(d[at + 2]) << 16) | (static_cast<KX::u32>(static_cast<unsigned char>(d[at + 3])) << 24);
+}
+
+// Every sound is a WAVE file the game's loader accepts: PCM, one or two
+// channels, the "data" chunk right after "fmt ", the RIFF size matching the
+// file; and it holds between 0.05 and 3 seconds of sound that starts and
+// ends near silence unless it loops.
+TEST(ResXml, SoundsAreWaveFilesTheLoaderAccepts) {
+    int sounds = 0;
+    for (const Entry& e : ReadEntries()) {
+        if (e.group != "sounds")
+            continue;
+        ++sounds;
+        const std::string d = ReadWhole(kBuiltRes + "/" + e.file);
+        ASSERT_GE(d.size(), 45u) << e.id;
+        EXPECT_EQ(d.substr(0, 4), "RIFF") << e.id;
+        EXPECT_EQ(Le32(d, 4) + 8, d.size()) << e.id;
+        EXPECT_EQ(d.substr(8, 8), "WAVEfmt ") << e.id;
+        const KX::u32 fmt_size = Le32(d, 16);
+        ASSERT_GE(fmt_size, 16u) << e.id;
+        EXPECT_EQ(Le32(d, 20) & 0xFFFF, 1u) << e.id << " is not PCM";
+        const KX::u32 channels = Le32(d, 22) & 0xFFFF, rate = Le32(d, 24), bits = Le32(d, 34) & 0xFFFF;
+        EXPECT_TRUE(channels == 1 || channels == 2) << e.id;
+        ASSERT_EQ(d.substr(20 + fmt_size, 4), "data") << e.id;
+        ASSERT_EQ(bits, 16u) << e.id;
+        const KX::u32 bytes = Le32(d, 24 + fmt_size);
+        const double seconds = static_cast<double>(bytes) / (2.0 * channels * rate);
+        EXPECT_GT(seconds, 0.05) << e.id;
+        EXPECT_LT(seconds, 3.0) << e.id;
+        const size_t first = 28 + fmt_size, last = first + bytes - 2;
+        auto sample = [&](size_t at) { return static_cast<int16_t>(Le32(d, at) & 0xFFFF); };
+        int peak = 0;
+        for (size_t at = first; at <= last; at += 2)
+            peak = std::max(peak, std::abs(static_cast<int>(sample(at))));
+        EXPECT_GT(peak, 3000) << e.id << " is nearly silent";
+        EXPECT_LT(peak, 32767) << e.id << " clips";
+        if (e.id != "laseron" && e.id != "lasersolid") {
+            EXPECT_LT(std::abs(sample(first)), 300) << e.id << " starts with a click";
+            EXPECT_LT(std::abs(sample(last)), 300) << e.id << " ends with a click";
+        }
+    }
+    EXPECT_GE(sounds, 17);
+}
+
+// Every particle effect names sprite textures that res.xml lists: a missing
+// one would silently switch its emitter off.
+TEST(ResXml, ParticleEffectsUseListedTextures) {
+    std::set<std::string> textures;
+    const std::vector<Entry> entries = ReadEntries();
+    for (const Entry& e : entries)
+        if (e.group == "textures")
+            textures.insert(e.id);
+    int effects = 0;
+    for (const Entry& e : entries) {
+        if (e.group != "particles")
+            continue;
+        ++effects;
+        const std::string text = ReadWhole(kBuiltRes + "/" + e.file);
+        int emitters = 0;
+        for (size_t at = 0; (at = text.find("<sub_fx>", at)) != std::string::npos; ++at)
+            ++emitters;
+        EXPECT_GT(emitters, 0) << e.id;
+        int named = 0;
+        for (size_t at = 0; (at = text.find("<texture_file_name ", at)) != std::string::npos; ++at) {
+            const std::string tag = text.substr(at, text.find('>', at) - at);
+            const std::string file = Attribute(tag, "value");
+            EXPECT_TRUE(textures.count(file.substr(0, file.find('.')))) << e.id << ": " << file;
+            ++named;
+        }
+        EXPECT_EQ(named, emitters) << e.id << ": every emitter needs its sprite";
+    }
+    EXPECT_GE(effects, 5);
 }
 
 class ResXmlOnScreen : public KXTest::GLWindowTest {
