@@ -14,10 +14,16 @@
 #include "engine/app/game_manager.h"
 #include "engine/app/game_state.h"
 #include "engine/app/game_window_client.h"
+#include "engine/audio/audio_resources.h"
+#include "engine/audio/music_manager.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/effects/effects_resources.h"
+#include "engine/effects/particle_manager.h"
 #include "engine/foundation/clock.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/foundation/settings.h"
+#include "engine/locale/locale_manager.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -236,6 +242,25 @@ int main(int argc, char** argv) {
     KX::RegisterRenderResources(*game_manager->resources);
     KX::RegisterMusicResources(*game_manager->resources);
     KX::RegisterVoxelResources(*game_manager->resources);
+    KX::RegisterAudioResources(*game_manager->resources);
+    KX::RegisterEffectResources(*game_manager->resources);
+
+    // 6b. Audio, particle effects and texts. The audio device opens now
+    //     (without one the game plays silently); the locale tables reload the
+    //     layouts whenever the language changes.
+    KX::SoundManager sound_manager(game_manager->resources);
+    sound_manager.Init();
+    KX::MusicManager music_manager(game_manager->resources);
+    music_manager.Init();
+    KX::ParticleManager particle_manager(game_manager->resources);
+    KX::LocaleManager* locale = KX::LocaleManager::Access();
+    locale->SetManager(game_manager);
+    KX::AppServices services = game_manager->Services();
+    services.sound = &sound_manager;
+    services.music = &music_manager;
+    services.locale = locale;
+    services.particles = &particle_manager;
+    game_manager->AttachServices(services);
 
     // 7. The game's states, then the settings file over the registered
     //    defaults (states register their keys while they are constructed).
@@ -244,6 +269,8 @@ int main(int argc, char** argv) {
     else
         Zubrik::RegisterStates(*game_manager);
     KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
+    // A first run speaks the user's language when there is a file for it.
+    locale->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
     KX::Settings::Access()->Load();
 
     // 8. The window and its OpenGL context; the client connects the window to
@@ -320,6 +347,13 @@ int main(int argc, char** argv) {
     //     game manager and the other singletons are destroyed at process exit.
     game_manager->Exit(false);
     game_manager->Sleep();
+    music_manager.UnInit();
+    sound_manager.UnInit();
+    services.sound = nullptr;
+    services.music = nullptr;
+    services.particles = nullptr;
+    game_manager->AttachServices(services);
+    locale->SetManager(nullptr);
     runner.reset();
     window.reset();
     KX::UnInitApp();
