@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,12 @@ TEST(ResXml, ListsEveryResourceTheGameAsksFor) {
     for (const auto& w : wanted)
         for (const char* name : w.names)
             EXPECT_TRUE(listed.count(std::string(w.group) + "/" + name)) << w.group << " " << name;
+    // One medal per achievement.
+    for (int id = 0; id < 54; ++id) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "textures/medal_%02d", id);
+        EXPECT_TRUE(listed.count(name)) << name;
+    }
 }
 
 TEST(ResXml, VoxelModelsParseWithTheGameSizes) {
