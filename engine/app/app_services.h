@@ -91,6 +91,9 @@ public:
     virtual void LoadFile() = 0;
     // Writes the file.
     virtual void SaveFile() = 0;
+    // Once per frame, before anything else of the frame: applies what came
+    // back from the network since the last frame.
+    virtual void Update() {}
 };
 
 // Check for a newer program version.
