@@ -7,7 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZUBRIK_SANITIZE=ON -DZUBRIK_BUILD_BENCHMARKS=ON >/dev/null
+# ccache, when the machine has it, makes rebuilds of other checkouts cheap.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZUBRIK_SANITIZE=ON -DZUBRIK_BUILD_BENCHMARKS=ON \
+    "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 export ALSOFT_DRIVERS=null

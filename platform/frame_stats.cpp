@@ -7,8 +7,34 @@
 namespace KX {
 
 void FrameStats::Record(double update, double render) {
-    update_ms.push_back(update);
-    render_ms.push_back(render);
+    if (update_ms.capacity() < kReservoirFrames) {
+        update_ms.reserve(kReservoirFrames);
+        render_ms.reserve(kReservoirFrames);
+    }
+    ++frames;
+    if (update_ms.size() < kReservoirFrames) {
+        update_ms.push_back(update);
+        render_ms.push_back(render);
+        return;
+    }
+    // Frame number `frames` is kept with probability kReservoirFrames / frames,
+    // in place of a uniformly chosen kept frame.
+    const std::uint64_t slot = NextRandom() % frames;
+    if (slot < kReservoirFrames) {
+        update_ms[slot] = update;
+        render_ms[slot] = render;
+    }
+}
+
+std::uint64_t FrameStats::NextRandom() {
+    random_state ^= random_state << 13;
+    random_state ^= random_state >> 7;
+    random_state ^= random_state << 17;
+    return random_state;
+}
+
+std::size_t FrameStats::HeldBytes() const {
+    return (update_ms.capacity() + render_ms.capacity()) * sizeof(double);
 }
 
 double FrameStats::Percentile(std::vector<double> values, double p) {

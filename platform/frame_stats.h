@@ -4,10 +4,19 @@
 // (milliseconds) and the wall time of the whole run; Summary() gives the line
 // printed by "--stats":
 //   frames=N update_ms_p50=A update_ms_p99=B render_ms_p50=C render_ms_p99=D fps=F
-// Percentiles use the nearest-rank method over all recorded frames. Pure
-// value type: no clock is read here.
+//
+// Memory is bounded whatever the length of the run: the timings live in a
+// reservoir of kReservoirFrames frames, allocated once at the first Record.
+// Up to that many frames every frame is kept and the percentiles are exact
+// (nearest rank); beyond it each new frame replaces a kept one with the
+// probability that keeps the reservoir a uniform sample of all frames
+// (reservoir sampling), so the percentiles become estimates over the whole
+// run. The replacement choice comes from a fixed-seed generator, so the same
+// timings always give the same summary. Pure value type: no clock is read.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,12 +24,19 @@ namespace KX {
 
 class FrameStats {
 public:
+    // Frames kept for the percentiles.
+    static constexpr std::size_t kReservoirFrames = 8192;
+
     // One frame: update and render durations in milliseconds.
     void Record(double update_ms, double render_ms);
     // Wall time of the whole run in seconds (for the frame rate).
     void SetElapsedSeconds(double seconds) { elapsed_seconds = seconds; }
 
-    std::size_t Frames() const { return update_ms.size(); }
+    // Frames recorded so far (all of them, not only those kept).
+    std::size_t Frames() const { return frames; }
+    // Bytes of heap memory the statistics hold; constant after the first
+    // Record, however many frames follow.
+    std::size_t HeldBytes() const;
     // Nearest-rank percentile `p` (0 < p <= 100) of `values`; 0 when empty.
     static double Percentile(std::vector<double> values, double p);
     // Frames per second over the elapsed time; 0 when no time elapsed.
@@ -29,8 +45,13 @@ public:
     std::string Summary() const;
 
 private:
-    std::vector<double> update_ms;
-    std::vector<double> render_ms;
+    // Next value of the replacement generator (64-bit xorshift).
+    std::uint64_t NextRandom();
+
+    std::vector<double> update_ms;  // kept frames, at most kReservoirFrames
+    std::vector<double> render_ms;  // same length and order as update_ms
+    std::size_t frames = 0;
+    std::uint64_t random_state = 0x9E3779B97F4A7C15ull;
     double elapsed_seconds = 0.0;
 };
 

@@ -19,7 +19,11 @@ namespace GLBinding {
 using Context = void*;
 
 // Creates a context on the open window `window` (its drawable covers the
-// whole client area). Does not make it current. Returns null when `window` is
+// whole client area). Does not make it current. In builds with the leak
+// checker, every shared library loaded at that point (the OpenGL driver
+// among them) is pinned in memory: the driver is otherwise unloaded when the
+// display closes, and the blocks it never frees would then be reported
+// against no library and could not be told apart from the program's own. Returns null when `window` is
 // null or has no open system window, or when the context cannot be created.
 Context CreateContext(OS4Window* window);
 
@@ -44,6 +48,14 @@ bool SetSwapInterval(int interval);
 
 // True when a context is current on this thread.
 bool HasCurrentContext();
+
+// True when presenting a frame waits for the display's vertical blank (a
+// swap interval other than 0 is in force on the current context).
+bool SwapIntervalActive();
+
+// The refresh rate of the display showing `window` in hertz; 0 when unknown
+// (no window, or the display does not say).
+int DisplayRefreshRate(OS4Window* window);
 
 }  // namespace GLBinding
 }  // namespace KX

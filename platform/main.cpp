@@ -20,7 +20,9 @@
 #include "game/game_info.h"
 #include "game/register_states.h"
 #include "platform/alert.h"
+#include "platform/frame_pacer.h"
 #include "platform/frame_stats.h"
+#include "platform/gl_binding.h"
 #include "platform/os4_window.h"
 #include "platform/platform_services.h"
 #include "platform/script_runner.h"
@@ -36,6 +38,7 @@ enum EntryOption {
     EntryOption_Frames,
     EntryOption_Stats,
     EntryOption_TestStates,
+    EntryOption_FpsLimit,
 };
 
 const KX::CommandLineOption kEntryOptions[] = {
@@ -50,7 +53,14 @@ const KX::CommandLineOption kEntryOptions[] = {
      "print frame-time statistics on one line at exit"},
     {"test-states", KX::CommandLineValue_None, nullptr, nullptr,
      "run the test screens instead of the game (for scripted tests)"},
+    {"fps-limit", KX::CommandLineValue_Required, "N", nullptr,
+     "keep at most N frames per second (0: unlimited; default: the display's rate when it has "
+     "no vertical sync)"},
 };
+
+// Setting with the frame-rate limit: empty for the automatic choice, else a
+// number of frames per second (0: unlimited). The option overrides it.
+const char kFpsLimitSetting[] = "fps_limit";
 
 struct EntryArguments {
     std::string script_file;
@@ -60,6 +70,7 @@ struct EntryArguments {
     unsigned long frames = 0;  // 0: no limit
     bool stats = false;
     bool test_states = false;
+    int fps_limit = -1;  // -1: not given
 };
 
 // An unsigned decimal number that fits `max`; false otherwise.
@@ -78,6 +89,16 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& ou
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "zubrik: %s\nTry 'zubrik --help' for more information.\n", what.c_str());
     return 2;
+}
+
+// The "fps_limit" setting as a rate, or -1 when it is empty or not a number
+// of frames per second.
+int FpsLimitSetting() {
+    unsigned long value = 0;
+    const KX::TString& text = KX::Settings::Access()->Get(kFpsLimitSetting);
+    if (!ParseUnsigned(text.c_str(), 1000, value))
+        return -1;
+    return static_cast<int>(value);
 }
 
 // Answers the expect-… commands of a script from the game manager.
@@ -154,6 +175,12 @@ int main(int argc, char** argv) {
         case EntryOption_TestStates:
             args.test_states = true;
             break;
+        case EntryOption_FpsLimit:
+            if (!ParseUnsigned(a.value, 1000, number))
+                return UsageError("option '--fps-limit' needs a number of frames per second from 0 "
+                                  "to 1000, not '" + a.value + "'");
+            args.fps_limit = static_cast<int>(number);
+            break;
         }
     }
 
@@ -193,6 +220,7 @@ int main(int argc, char** argv) {
         Zubrik::RegisterTestStates(*game_manager);
     else
         Zubrik::RegisterStates(*game_manager);
+    KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
     KX::Settings::Access()->Load();
 
     // 6. The window and its OpenGL context; the client connects the window to
@@ -221,7 +249,14 @@ int main(int argc, char** argv) {
     }
 
     // 8. The main loop: events, then (unless the user is resizing) update and
-    //    render, then present.
+    //    render, then present. Without vertical sync the pacer sleeps before
+    //    presenting so that the loop does not spin at thousands of frames per
+    //    second; frame times are only recorded when they will be printed.
+    KX::FramePacer pacer;
+    if (opened)
+        pacer.SetRate(KX::ChooseFrameRateLimit(
+            args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0,
+            KX::GLBinding::SwapIntervalActive(), KX::GLBinding::DisplayRefreshRate(window.get())));
     KX::FrameStats stats;
     const double start_time = KX::GetTimeSinceBoot();
     unsigned long frames = 0;
@@ -237,10 +272,14 @@ int main(int argc, char** argv) {
             double t1 = KX::GetTimeSinceBoot();
             game_manager->Render();
             double t2 = KX::GetTimeSinceBoot();
-            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
+            if (args.stats)
+                stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
         }
         if (!game_manager->IsRunning())
             break;
+        const double wait = pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
+        if (wait > 0.0)
+            KX::SleepSeconds(wait);
         if (!window->resizing)
             window->SwapRenderBuffers();
         if (runner)

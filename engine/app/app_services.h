@@ -1,7 +1,7 @@
 // Interfaces through which the application framework drives the engine
 // services that live in other subsystems: sound effects, music, the locale
-// tables, the tutorial overlay, the score tables, the update check and the
-// screen layouts.
+// tables, particle effects, the tutorial overlay, the score tables, the update
+// check and the screen layouts.
 //
 // The game manager and the game states only talk to these services through
 // the operations below. A subsystem provides its service by implementing the
@@ -16,6 +16,7 @@
 // (a game state owns the layouts in its slots).
 #pragma once
 
+#include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
 
 namespace KX {
@@ -41,6 +42,15 @@ public:
     // The sound resource `name`, activated; null when it does not exist.
     // The sound stays valid while the resource lives.
     virtual Sound* ActivateSoundResource(const char* name) = 0;
+    // Activates the sound resource whose identifier is `id` (the hash of its
+    // name) and keeps it until ClearSounds. Returns `id`, or 0 when the
+    // resource does not exist or cannot be loaded. Activating an already
+    // activated sound only returns `id`. Layouts call this when they are
+    // compiled, so that playing later does not load from disk.
+    virtual u32 ActivateSound(u32 id) = 0;
+    // Plays the activated sound `id` once at the listener's position. An id
+    // that was not activated (or 0) plays nothing.
+    virtual void PlaySound(u32 id) = 0;
 };
 
 // Streamed music.
@@ -56,6 +66,18 @@ public:
     virtual void SetMasterVolume(float volume) = 0;
     // Re-reads the volume setting ("music").
     virtual void UpdateVolume() = 0;
+    // Makes the music resource whose identifier is `id` (the hash of its
+    // name) known, ready to play, without starting it; it stays known until
+    // ClearSongs. Returns `id`, or 0 when no such resource exists or its
+    // format is not supported. Activating a known song only returns `id`.
+    virtual u32 ActivateMusic(u32 id) = 0;
+    // Starts (or resumes) the known song `id`; an unknown id (or 0) does
+    // nothing. Other songs keep playing: layouts stop them first when a
+    // screen changes its music.
+    virtual void PlayMusic(u32 id) = 0;
+    // Stops the song `id`, or every song when `id` is 0. With `release`
+    // the song also goes back to its beginning.
+    virtual void StopMusic(u32 id, bool release) = 0;
 };
 
 // Locale tables.
@@ -64,6 +86,53 @@ public:
     virtual ~LocaleService() = default;
     // Re-reads the tables for the language in the settings.
     virtual void Refresh() = 0;
+    // Resolves a text as the screens write it: a text not starting with "%"
+    // is a literal and comes back unchanged; "%%" followed by more is the
+    // literal text after the first "%"; "%" and a key name gives that key's
+    // translation in the current language (empty when the key is unknown).
+    // The reference stays valid until the next call on this service or the
+    // next Refresh.
+    virtual const TString& GetByName(const char* text) = 0;
+    // The translation of the key `name` itself (no "%" handling); empty when
+    // the key is unknown. Same lifetime as GetByName's result.
+    virtual const TString& GetByNameDirect(const char* name) = 0;
+};
+
+// One running instance of a particle effect, owned by whoever created it
+// (delete it before the ParticleService that made it goes away). Positions
+// are in the coordinates of the drawing that follows (a layout draws it in
+// layout units); times are seconds.
+class ParticleEffectInstance {
+public:
+    virtual ~ParticleEffectInstance() = default;
+    // Advances every emitter by `dt` seconds (dt >= 0).
+    virtual void Update(float dt) = 0;
+    // Draws the living particles with the current render state's matrices.
+    // Leaves face culling, depth test and depth writes off.
+    virtual void Render() = 0;
+    // Where new particles are born from now on.
+    virtual void SetPosition(float x, float y, float z) = 0;
+    // Opacity factor 0..1 applied to every particle when drawn.
+    virtual void SetMasterAlpha(float alpha) = 0;
+    // Starts spawning; living particles stay.
+    virtual void Play() = 0;
+    // Starts over: unless `keep_particles`, the living particles go; the
+    // emitters' start delays count again.
+    virtual void Restart(bool keep_particles) = 0;
+    // true: spawning resumes; false: spawning stops and the living particles
+    // run out.
+    virtual void ActivateSpawn(bool on) = 0;
+};
+
+// Particle effects described by resources of the "particles" group.
+class ParticleService {
+public:
+    virtual ~ParticleService() = default;
+    // A new instance of the effect resource whose identifier is `id` (the
+    // hash of its name), loaded but not spawning until Play, Restart or
+    // ActivateSpawn(true). Null when no such resource exists or it cannot be
+    // loaded. The caller owns the result.
+    virtual ParticleEffectInstance* CreateEffect(u32 id) = 0;
 };
 
 // The idle tutorial overlay and its stored progress ("tutorials.dat").
@@ -94,6 +163,13 @@ public:
     // Once per frame, before anything else of the frame: applies what came
     // back from the network since the last frame.
     virtual void Update() {}
+    // The player is logged in to the online score service. Screens ask this
+    // to show or hide their online parts; a table without an online service
+    // answers false.
+    virtual bool IsConnectedToOnlineService() const { return false; }
+    // The last contact with the internet succeeded, as far as the score
+    // service knows (no request is made). Without that knowledge: false.
+    virtual bool IsInternetAvailable() const { return false; }
 };
 
 // Check for a newer program version.
@@ -121,6 +197,7 @@ struct AppServices {
     SoundService* sound = nullptr;
     MusicService* music = nullptr;
     LocaleService* locale = nullptr;
+    ParticleService* particles = nullptr;
     TutorialService* tutorials = nullptr;
     LeaderboardService* leaderboards = nullptr;
     UpdateCheckService* update_check = nullptr;

@@ -24,4 +24,17 @@ void SleepMiliSec(unsigned ms) {
     }
 }
 
+void SleepSeconds(double seconds) {
+    if (!(seconds > 0.0))
+        return;
+    if (seconds > 86400.0)
+        seconds = 86400.0;
+    const long long us = static_cast<long long>(seconds * 1e6);
+    timespec left{};
+    left.tv_sec = static_cast<time_t>(us / 1000000);
+    left.tv_nsec = static_cast<long>(us % 1000000) * 1000L;
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace KX

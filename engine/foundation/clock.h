@@ -13,4 +13,8 @@ double GetTimeSinceBoot();
 // interrupt it.
 void SleepMiliSec(unsigned ms);
 
+// Suspends the calling thread for `seconds` (microsecond resolution; 0 or
+// less returns at once). Sleeps the whole time even when signals interrupt it.
+void SleepSeconds(double seconds);
+
 }  // namespace KX

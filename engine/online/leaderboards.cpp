@@ -484,7 +484,11 @@ bool Leaderboards::SubmitCommand(const TString& command, OnlineRequests::Complet
     TString url(endpoint);
     url += "tallowscores.php?package=";
     url += package;
-    requests.Submit(url, RequestOptions(), std::move(done));
+    requests.Submit(url, RequestOptions(), [this, done](const OnlineResult& r) {
+        service_answered = r.status != 0;
+        if (done)
+            done(r);
+    });
     return true;
 }
 

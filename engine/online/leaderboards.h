@@ -220,7 +220,9 @@ public:
     Leaderboard_Mode GetLeaderboardMode() const { return mode; }
 
     // A player is logged in (the address is not empty).
-    bool IsConnectedToOnlineService() const { return !mail.IsEmpty(); }
+    bool IsConnectedToOnlineService() const override { return !mail.IsEmpty(); }
+    // The last request that finished reached the service (any HTTP answer).
+    bool IsInternetAvailable() const override { return service_answered; }
     // A service address is configured.
     bool IsOnlineEnabled() const;
 
@@ -298,6 +300,7 @@ private:
     void StoreLogin(const char* name, const char* new_mail);
 
     std::deque<Leaderboard_QueuedPost> queued_posts;
+    bool service_answered = false;
     bool post_in_flight = false;
     double post_retry_after = 0.0;  // steady seconds
     u32 online_generation = 0;      // grows with every mode change

@@ -11,7 +11,8 @@
 #   input          pointer, wheel and text events reach the window harmlessly
 #   bad-line       a script line that cannot be read: exit 2, nothing runs
 #   failed-expect  a failed expect-state: exit 1 after the settings are saved
-#   frames-stats   --frames stops the run; --stats prints its one line
+#   frames-stats   --frames stops the run; --stats prints its one line;
+#                  --fps-limit holds the frame rate down
 #   replay         two runs with --seed and --fixed-step give identical frames
 # Every case but bad-line needs a display (test.sh runs the suite under Xvfb);
 # without one they are skipped (exit status 77).
@@ -82,6 +83,15 @@ frames-stats)
     run 0 --test-states --frames 5 --stats
     grep -Eq '^frames=5 update_ms_p50=[0-9.]+ update_ms_p99=[0-9.]+ render_ms_p50=[0-9.]+ render_ms_p99=[0-9.]+ fps=[0-9.]+$' out.txt ||
         fail "no statistics line"
+    # A frame limit holds the loop back: 16 frames at 20 per second take at
+    # least 0.75 s (the first frame starts the schedule), so the rate can only
+    # come out at or below the limit, however fast or loaded the machine.
+    run 0 --test-states --frames 16 --fps-limit 20 --stats
+    fps=$(sed -n 's/.* fps=\([0-9.]*\)$/\1/p' out.txt)
+    [ -n "$fps" ] || fail "no statistics line with a frame limit"
+    awk -v f="$fps" 'BEGIN { exit !(f <= 21.5) }' || fail "--fps-limit 20 ran at $fps frames per second"
+    run 2 --fps-limit fast
+    grep -q "fps-limit" err.txt || fail "a bad --fps-limit is not reported"
     ;;
 replay)
     printf 'wait 4\nscreenshot one.png\nwait 1\nquit\n' >replay.zs

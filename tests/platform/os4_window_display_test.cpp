@@ -9,10 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/foundation/settings.h"
 #include "platform/alert.h"
 #include "platform/key_table.h"
@@ -22,18 +18,6 @@
 #include "tests/support/temp_home.h"
 
 namespace {
-
-// Mesa's software rasteriser compiles draws to machine code at run time and
-// keeps a small allocation made from that code for the life of the process.
-// The leak checker cannot name its origin (the code has no module), so the
-// allocations made while one of these lives are not reported.
-class DriverAllocationsIgnored {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocationsIgnored() { __lsan_disable(); }
-    ~DriverAllocationsIgnored() { __lsan_enable(); }
-#endif
-};
 
 class WindowOnDisplay : public ::testing::Test {
 protected:
@@ -139,17 +123,14 @@ TEST_F(WindowOnDisplay, ReadsBackTheFrameBeforePresentingIt) {
     OPEN_OR_SKIP(320, 240);
     window().HandleEvents();
     // Red below, green in the top half: checks the row order of the read-back.
-    {
-        DriverAllocationsIgnored ignored;
-        glViewport(0, 0, window().inner_width, window().inner_height);
-        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, window().inner_height / 2, window().inner_width, window().inner_height - window().inner_height / 2);
-        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    }
+    glViewport(0, 0, window().inner_width, window().inner_height);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, window().inner_height / 2, window().inner_width, window().inner_height - window().inner_height / 2);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 
     window().CaptureNextFrame();
     window().SwapRenderBuffers();

@@ -26,10 +26,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/foundation/path_builder.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/image_encode.h"
@@ -151,26 +147,6 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
     return true;
 }
 
-// Mesa keeps a few small blocks per drawing context that it never frees, and
-// its driver is unloaded at exit, so a sanitizer build cannot tell them apart
-// by library. Allocations made while the context is open are not
-// leak-checked; everything before and after is.
-class LeakCheckPause {
-public:
-    LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-    }
-    ~LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-    }
-    LeakCheckPause(const LeakCheckPause&) = delete;
-    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
-
 // Saves the captured frame as a PNG.
 bool SaveScreenshot(const OS4FramePixels& frame, const std::string& path) {
     if (frame.width <= 0 || frame.height <= 0)
@@ -202,7 +178,6 @@ void BeginViewerFrame(int width, int height) {
 // Opens the window and runs the view until the window closes (or, with a
 // screenshot path, until the first frame is saved).
 int Run(const CommandLine& cl) {
-    const LeakCheckPause leak_check_pause;
     // A one-shot run has nobody to answer a message box.
     if (!cl.screenshot.empty())
         KX::SetUnattended(true);

@@ -153,6 +153,8 @@ public:
                 return reinterpret_cast<KX::Sound*>(const_cast<char*>(known.c_str()));
         return nullptr;
     }
+    KX::u32 ActivateSound(KX::u32 id) override { return id; }
+    void PlaySound(KX::u32) override {}
     EventLog* log;
     std::vector<std::string> available;
 };
@@ -166,6 +168,9 @@ public:
     void WakeUp() override { log->push_back("music.wakeup"); }
     void SetMasterVolume(float) override {}
     void UpdateVolume() override { log->push_back("music.volume"); }
+    KX::u32 ActivateMusic(KX::u32 id) override { return id; }
+    void PlayMusic(KX::u32) override {}
+    void StopMusic(KX::u32, bool) override {}
     EventLog* log;
 };
 

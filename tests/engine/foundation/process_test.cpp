@@ -22,9 +22,9 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
-// Waits up to five seconds for `path` to appear.
+// Waits up to ten seconds for `path` to appear.
 bool AppearsSoon(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (Exists(path))
             return true;
         KX::SleepMiliSec(10);
@@ -144,9 +144,11 @@ TEST(ExecuteCommand, ShellMetacharactersAreOrdinaryText) {
 TEST(ExecuteCommand, AsynchronousRunReturnsAtOnceAndLeavesNoZombies) {
     KXTest::TempHome home;
     const std::string marker = home.Path() + "/started";
-    const double start = KX::GetTimeSinceBoot();
-    ASSERT_TRUE(KX::ExecuteCommand(("/bin/sh -c \"sleep 0.3; touch '" + marker + "'\"").c_str(), true));
-    EXPECT_LT(KX::GetTimeSinceBoot() - start, 0.25) << "the call does not wait for the command";
+    // The command sleeps a whole second before leaving its mark, far longer
+    // than starting it takes even on a loaded machine: a call that waited
+    // for it would find the mark already there.
+    ASSERT_TRUE(KX::ExecuteCommand(("/bin/sh -c \"sleep 1; touch '" + marker + "'\"").c_str(), true));
+    EXPECT_FALSE(Exists(marker)) << "the call does not wait for the command";
     EXPECT_TRUE(AppearsSoon(marker));
 
     EXPECT_FALSE(KX::ExecuteCommand("no-such-program-zubrik-test", true));

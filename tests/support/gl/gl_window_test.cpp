@@ -1,9 +1,5 @@
 #include "tests/support/gl/gl_window_test.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/render/gl_calls.h"
 #include "engine/render/ral.h"
 #include "platform/alert.h"
@@ -12,18 +8,6 @@
 namespace KXTest {
 
 using KX::RAL;
-
-LeakCheckPause::LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();
-#endif
-}
-
-LeakCheckPause::~LeakCheckPause() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
-}
 
 bool RenderOnlyClient::InitRenderer(OS4Window& window) {
     version = RAL::InitRAL(&window);

@@ -11,19 +11,6 @@
 
 namespace KXTest {
 
-// Pauses leak checking for its lifetime. Mesa keeps a few small blocks per
-// drawing context that it never frees, and its driver is unloaded at exit, so
-// they cannot be matched by library name in a suppression. Allocations made
-// while a context is open are therefore not leak-checked; the engine's own
-// allocations are checked by the tests that run without a context.
-class LeakCheckPause {
-public:
-    LeakCheckPause();
-    ~LeakCheckPause();
-    LeakCheckPause(const LeakCheckPause&) = delete;
-    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
-
 // The smallest window client: it brings up the render layer and ignores
 // everything else.
 class RenderOnlyClient : public OS4WindowClient {
@@ -67,7 +54,6 @@ protected:
     // The pixel (x, y) of the last frame read, y from the top.
     Rgb At(int x, int y) const;
 
-    LeakCheckPause leak_check_pause;  // outlives the window and its context
     RenderOnlyClient client;
     OS4Window window;
     OS4FramePixels frame;
