@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -270,19 +271,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::thread stopper([&server, &stop_signals] {
+    // stop() only acts on a running listener: a signal that comes before
+    // the loop runs is repeated until the loop has ended.
+    std::atomic<bool> signalled(false), finished(false);
+    std::thread stopper([&] {
         int received = 0;
         sigwait(&stop_signals, &received);
-        server->stop();
+        signalled = true;
+        while (!finished) {
+            server->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
     std::fprintf(stderr, "zubrik-score-server: listening on %s port %d (%s)\n", host.c_str(), bound,
                  tls_cert.empty() ? "http" : "https");
-    const bool ok = server->listen_after_bind();
-    // A failed listener leaves the stopper waiting: wake it.
-    if (stopper.joinable()) {
+    const bool ok = server->listen_after_bind() || signalled;
+    finished = true;
+    // A listener that failed on its own leaves the stopper waiting: wake it.
+    if (!signalled)
         pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-    }
+    stopper.join();
     server.reset();
     store.reset();
     std::fprintf(stderr, "zubrik-score-server: stopped\n");

@@ -89,7 +89,7 @@ std::string ScoreServerProcess::Log() const {
 std::string RunAndCapture(const std::vector<std::string>& command, int& status) {
     status = -1;
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return std::string();
     std::vector<std::string> args = command;
     std::vector<char*> argv = ArgvOf(args);
