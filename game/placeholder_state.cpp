@@ -13,8 +13,8 @@ bool PlaceholderState::Enter() {
     return KX::GameState::Enter();
 }
 
-void PlaceholderState::Update() {
-    KX::GameState::Update();
+void PlaceholderState::Update(float dt) {
+    KX::GameState::Update(dt);
     // A state entered in this frame runs its first update after the command
     // that may have brought it here; that command is not meant for it.
     bool fresh = just_entered;

@@ -27,7 +27,7 @@ public:
     // Reacts to the frame's navigation command (once per press) when this
     // is the deepest active state: cancel ends the program (top level) or
     // closes this sub-state; okay and up as configured above.
-    void Update() override;
+    void Update(float dt) override;
     // Remembers that the next update is the first one.
     bool Enter() override;
     // Clears the window to the state's colour, then draws what the base draws

@@ -1,5 +1,4 @@
-// The game layer's registration of its top-level states, and the hooks the
-// engine calls into the game.
+// The game layer's registration of its top-level states.
 #pragma once
 
 namespace KX {

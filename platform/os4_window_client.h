@@ -12,7 +12,7 @@
 // window never stores what it is handed here beyond the call.
 #pragma once
 
-#include "engine/app/input.h"
+#include "platform/input_records.h"
 
 class OS4Window;
 

@@ -13,7 +13,7 @@
 #include "engine/foundation/hash.h"
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 namespace KX {
 namespace {

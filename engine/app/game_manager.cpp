@@ -13,7 +13,6 @@
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
-#include "engine/voxel/voxel_model.h"
 
 namespace KX {
 
@@ -40,9 +39,6 @@ void FillXMLConditionFacts(XMLConditionFacts& facts) {
 
 }  // namespace
 
-// A game without work of its own to do on exit need not define the hook.
-__attribute__((weak)) void ExecuteOnTerminate(GameManager& game_manager) { (void)game_manager; }
-
 GameManager* GameManager::Access() {
     // Constructed on first use, destroyed at process exit.
     static GameManager instance;
@@ -68,10 +64,7 @@ GameManager::GameManager()
     // 5. Music keeps streaming while resources load.
     ClosureDispMethod_1<GameManager, Resource*> progress(this, &GameManager::OnResourceProgress);
     resources->SetProgressCallback(&progress);
-    // 6. Payload types of subsystems the registry does not know by itself;
-    //    they must be in place before "res.xml" is read.
-    InstallVoxelModelResources(resources);
-    // 7. Data files see the real display and settings in their conditions.
+    // 6. Data files see the real display and settings in their conditions.
     SetXMLConditionSource(&FillXMLConditionFacts);
 }
 
@@ -93,6 +86,12 @@ void GameManager::AttachServices(const AppServices& new_services) {
         services.sound->SetMasterVolume(1.0f);
     if (services.music)
         services.music->SetMasterVolume(1.0f);
+}
+
+void GameManager::SetGameHooks(const GameHooks& hooks) {
+    game_hooks = hooks;
+    input.SetDefaultMappings(hooks.default_input_mapping);
+    RAL::SetApplicationStates(hooks.initial_renderer_states);
 }
 
 // --- frame -------------------------------------------------------------------
@@ -119,17 +118,6 @@ void GameManager::FirstFrameBlock() {
         auto_update_done = true;
         HandleAutoUpdate();
     }
-}
-
-void GameManager::UpdateTopState(float step) {
-    GameState* s = states.Current();
-    if (!s)
-        return;
-    GameState* sub = s->ActiveSubState();
-    s->dt = (sub && (sub->flags & GameStateFlag_PausesParent)) ? 0.0f : step;
-    if (!s->substates.HandleStateChange(step, resources, nullptr, nullptr))
-        s->substates.UpdateCurrent(step);
-    s->Update();
 }
 
 void GameManager::Update() {
@@ -170,8 +158,8 @@ void GameManager::Update() {
     if (services.tutorials)
         services.tutorials->Update(last_steps.dt, &input);
 
-    float step = last_steps.step;
-    UpdateTopState(step);
+    const float step = last_steps.step;
+    states.UpdateCurrent(step);
     if (states.HandleStateChange(step, resources, services.sound, services.music)) {
         // HandleStateChange already ran the new state's first update.
         RestartTimers();
@@ -271,7 +259,8 @@ void GameManager::Exit(bool keep_running) {
         return;
     if (!keep_running)
         running = false;
-    ExecuteOnTerminate(*this);
+    if (game_hooks.on_terminate)
+        game_hooks.on_terminate(*this);
     input.SaveInputTriggersToSettings();
     if (services.tutorials)
         services.tutorials->Save();
@@ -364,7 +353,9 @@ void GameManager::SetDisplay(int width, int height, float aspect, float factor,
 
     RAL::ClearColor4f(0.0f, 0.0f, 0.0f, 0.0f);
     BeginFrame(display_aspect, false);
-    resources->Initialize();
+    int viewport_width = 0, viewport_height = 0;
+    GetViewportSize(viewport_width, viewport_height);
+    resources->Initialize(viewport_width, viewport_height);
     UpdateDisplayForState();
     clear_flags = kAllClearBits;
     clear_frames = 4;

@@ -28,6 +28,7 @@
 #include "engine/app/animation_timer.h"
 #include "engine/app/app_services.h"
 #include "engine/app/frame_step.h"
+#include "engine/app/game_hooks.h"
 #include "engine/app/game_states.h"
 #include "engine/app/input.h"
 #include "engine/foundation/settings.h"
@@ -51,10 +52,6 @@ extern const char* const g_window_pos_settings[6];
 // game may set it before the window opens.
 extern float application_aspect_ratio;
 
-// Game-layer hook: runs first in Exit. A weak default that does nothing is
-// built into the engine; the game's definition replaces it.
-void ExecuteOnTerminate(class GameManager& game_manager);
-
 class GameManager : public SettingsListener {
 public:
     // The singleton, constructed on the first call and destroyed at process
@@ -66,6 +63,12 @@ public:
     // alive until replaced or until the manager is destroyed.
     void AttachServices(const AppServices& services);
     const AppServices& Services() const { return services; }
+    // Hands the manager the game's hooks: the input's default bindings and
+    // the render layer's application state take effect at once (register
+    // triggers and open the window afterwards), the exit hook runs first in
+    // every Exit. The settings hook is not used here: it must reach the
+    // settings store before the store exists (see GameHooks).
+    void SetGameHooks(const GameHooks& hooks);
 
     // --- frame ------------------------------------------------------------
     // Once per frame: first-frame loading, timers, input, audio, the active
@@ -187,7 +190,6 @@ private:
     GameManager& operator=(const GameManager&) = delete;
 
     void FirstFrameBlock();
-    void UpdateTopState(float step);
     void DisplaySetUp(GameState* state);
     void RestartTimers();
 
@@ -196,6 +198,7 @@ private:
     FrameStepRule frame_steps;
     FrameSteps last_steps = {0.0f, 0.0f, 0.0f};
     AppServices services;
+    GameHooks game_hooks;
     bool running = true;
     float total_time = 0.0f;
     int sleep_phase = 0;

@@ -159,7 +159,7 @@ GameState* GameState::PushSubState(int sub_id) {
 
 // --- frame -----------------------------------------------------------------
 
-void GameState::Update() {
+void GameState::Update(float dt) {
     if (purge_mask) {
         if (purge_finished_layouts)
             for (int i = 0; i < GameStateLayout_Count; ++i)

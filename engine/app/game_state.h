@@ -63,7 +63,11 @@ public:
     // pending and previous sub-state, deletes the five layouts.
     virtual void Exit();
     // Purges finished layouts, updates the layouts with input and fades.
-    virtual void Update();
+    // `dt` is this frame's step in seconds: the game manager's clamped step
+    // (FrameSteps::step), or 0 while the active sub-state pauses this state
+    // (GameStateFlag_PausesParent). Only the registry's update walk
+    // (GameStates::UpdateCurrent, HandleStateChange) calls it.
+    virtual void Update(float dt);
     // Backdrop, normal layout, overlay, sub-state, key dialog, enter/exit.
     virtual void Render();
     // Drawn between backdrop and normal layout; the base draws nothing.
@@ -136,7 +140,6 @@ public:
     GameState* ActiveSubState() const;
 
     // --- members ---------------------------------------------------------
-    float dt = 0.0f;                            // step of this frame, seconds
     StateLayout* layouts[GameStateLayout_Count] = {};
     GameManager* game_manager;
     Input* input;                               // the game manager's input

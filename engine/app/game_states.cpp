@@ -76,10 +76,14 @@ void GameStates::PurgeUnusedResources(Resources* r) {
         r->PurgeUnused();
 }
 
-// Sets the step of `s` for this frame: 0 while its active sub-state pauses it.
-static void SetStateStep(GameState* s, float step) {
+void GameStates::UpdateState(GameState* s, float step) {
+    // The pause is decided before the sub-state change of this frame: a
+    // pausing sub-state that is only pending already pauses its parent.
     GameState* sub = s->ActiveSubState();
-    s->dt = (sub && (sub->flags & GameStateFlag_PausesParent)) ? 0.0f : step;
+    const float own_step = (sub && (sub->flags & GameStateFlag_PausesParent)) ? 0.0f : step;
+    if (!s->substates.HandleStateChange(step, resources, nullptr, nullptr))
+        s->substates.UpdateCurrent(step);
+    s->Update(own_step);
 }
 
 bool GameStates::HandleStateChange(float step, Resources* res, SoundService* sound,
@@ -146,21 +150,13 @@ bool GameStates::HandleStateChange(float step, Resources* res, SoundService* sou
         owner->EnteredSubState(s);
 
     // The new state's first update runs in the frame it was entered.
-    SetStateStep(s, step);
-    if (!s->substates.HandleStateChange(step, resources, nullptr, nullptr))
-        s->substates.UpdateCurrent(step);
-    s->Update();
+    UpdateState(s, step);
     return true;
 }
 
-void GameStates::UpdateCurrent(float step, Ad* ad) {
-    GameState* s = current;
-    if (!s)
-        return;
-    SetStateStep(s, step);
-    if (!s->substates.HandleStateChange(step, resources, nullptr, nullptr))
-        s->substates.UpdateCurrent(step, ad);
-    s->Update();
+void GameStates::UpdateCurrent(float step) {
+    if (current)
+        UpdateState(current, step);
 }
 
 bool GameStates::RenderCurrent() {

@@ -30,7 +30,6 @@ class GameState;
 class Resources;
 class SoundService;
 class MusicService;
-class Ad;  // advertisement hook; always absent on this platform
 
 class GameStates {
 public:
@@ -68,8 +67,8 @@ public:
     bool HandleStateChange(float step, Resources* resources, SoundService* sound,
                            MusicService* music);
     // Updates the active path below this registry, deepest state first, each
-    // parent after its children; `step` in seconds.
-    void UpdateCurrent(float step, Ad* ad = nullptr);
+    // parent after its children; `step` in seconds (UpdateState).
+    void UpdateCurrent(float step);
     // Render() of the current state; false without one.
     bool RenderCurrent();
     // Id of the current state, else of the next one, else -1.
@@ -104,6 +103,12 @@ protected:
     virtual void PurgeUnusedResources(Resources* resources);
 
 private:
+    // The one walk that updates a state of this registry: applies the pending
+    // change of its sub-states or else updates their active path, then
+    // GameState::Update with `step`, or 0 while its active sub-state pauses
+    // it.
+    void UpdateState(GameState* s, float step);
+
     GameState* current = nullptr;
     GameState* next = nullptr;
     GameState* previous = nullptr;

@@ -27,48 +27,13 @@
 #include "engine/foundation/array.h"
 #include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
+#include "platform/input_records.h"
 
 namespace KX {
 
 class Settings;
 class Input;
 class AutoConfigInput;
-
-// The navigation command of one frame.
-using SpecialCommand = u32;
-enum : SpecialCommand {
-    SpecialCommand_None = 0,
-    SpecialCommand_Pause = 1,   // "Help", "Pause", joystick "Play"
-    SpecialCommand_Cancel = 2,  // "Esc"
-    SpecialCommand_Okay = 3,    // "Space", "Return", "Enter", joystick buttons
-    SpecialCommand_Up = 4,
-    SpecialCommand_Down = 5,
-    SpecialCommand_Left = 6,
-    SpecialCommand_Right = 7,
-};
-
-// Device words of a keyboard binding (device[0..2]).
-constexpr u32 kKeyboardDevice0 = 0xFF00FF00u;
-constexpr u32 kKeyboardDevice1 = 0x00FF00FFu;
-constexpr u32 kKeyboardDevice2 = 0xFF00FF00u;
-
-// Touch phases of TouchInput::phase.
-enum : int {
-    TouchPhase_Released = 0,
-    TouchPhase_Unused = 1,    // never produced by the platform layer
-    TouchPhase_Relative = 2,  // x, y are a motion in pixels
-    TouchPhase_Pressed = 3,
-    TouchPhase_Moved = 4,     // moved while pressed
-};
-
-// One pointer event as the platform layer reports it.
-struct TouchInput {
-    float x = 0.0f;      // window client pixels; for phase 2 the motion in pixels
-    float y = 0.0f;
-    int phase = 0;       // TouchPhase_*
-    double time = 0.0;   // seconds; 0 or less means "now"
-    int id = 0;          // 1 left button, 2 right button, -1 relative motion
-};
 
 // One touch slot of the Input.
 struct TouchHandler {
@@ -85,34 +50,6 @@ struct TouchHandler {
     TouchHandler();
     // Back to the initial state above.
     void Reset();
-};
-
-// A binding, and also the record of one key or joystick-control event.
-// Two mappings are equal when key and the three device words are equal (the
-// text is ignored). A mapping is clear when the four numbers are 0 and the
-// text is empty.
-struct InputTriggerMappingInfo {
-    u32 key = 0;           // raw key code (0..127) or joystick control 1..11
-    u32 device[3] = {0, 0, 0};  // keyboard: kKeyboardDevice0..2; joystick: 0, port + 1, 0
-    char text[32] = {0};   // display name, at most 31 characters
-
-    void Clear();
-    bool IsClear() const;
-    bool Equals(const InputTriggerMappingInfo& other) const;
-    // Copies at most 31 characters of `t`; null leaves the text empty.
-    void SetText(const char* t);
-    // Makes this a keyboard record of raw key code `code` (text empty).
-    void SetKeyboard(u32 code);
-    // Makes this a record of joystick control `control` (1..11) of the
-    // joystick on `port` (0..3) (text empty).
-    void SetJoystick(u32 control, u32 port);
-    // The settings form "%u-%u-%u-%u-%s"; the empty string for a clear mapping.
-    TString GetAsString() const;
-    // Parses the settings form. An empty text changes nothing. A text without
-    // four numbers each followed by "-" makes the mapping clear; otherwise the
-    // numbers and the text after the fourth "-" (at most 31 characters) are
-    // taken.
-    void SetFromString(const TString& s);
 };
 
 // A logical action, owned by the Input once registered.
@@ -134,11 +71,6 @@ public:
     u32 hold_frames = 0;       // frames the binding was reported in a row
     bool seen = false;         // the binding was reported since the last Update
 };
-
-// Game hook: fills `mapping` with the default binding of trigger `id` (clear
-// when the game has none). The game layer defines it; a weak default built
-// into the engine leaves every trigger without a binding.
-void SetupDefaultInputTriggerMappings(unsigned id, InputTriggerMappingInfo& mapping);
 
 class Input {
 public:
@@ -167,10 +99,14 @@ public:
     unsigned ActiveTouches() const { return active_touches; }
 
     // --- triggers --------------------------------------------------------
-    // Takes ownership, appends, applies the game's default binding and
-    // registers the trigger's setting (empty default). Null is ignored.
-    // Returns `trigger`.
+    // Takes ownership, appends, applies the game's default binding (see
+    // SetDefaultMappings; clear without one) and registers the trigger's
+    // setting (empty default). Null is ignored. Returns `trigger`.
     InputTrigger* RegisterInputTrigger(InputTrigger* trigger);
+    // The game's default bindings (GameHooks::default_input_mapping), used by
+    // the triggers registered afterwards; null: no defaults.
+    using DefaultMappingHook = void (*)(unsigned id, InputTriggerMappingInfo& mapping);
+    void SetDefaultMappings(DefaultMappingHook hook) { default_mapping = hook; }
     // One key or joystick-control record. Clear records are ignored. While a
     // trigger is configured the record may become its binding; otherwise every
     // trigger bound to it is triggered for this frame.
@@ -251,6 +187,7 @@ private:
     AutoConfigInput* config_dialog = nullptr;
     bool bindings_changed = false;
     LayoutLoader layout_loader = nullptr;
+    DefaultMappingHook default_mapping = nullptr;
 };
 
 // --- text entry (one process-wide line of text) -------------------------

@@ -33,9 +33,10 @@ void AppendFolder(TString& out, const char* folder) {
         out += '/';
 }
 
-// The per-user configuration folder as it is now, ending in "/".
-void AppendConfigFolder(TString& out) {
-    const char* home_override = std::getenv("ZUBRIK_HOME");
+// The per-user configuration folder as it is now, ending in "/";
+// `home_variable` (may be empty) names the variable that replaces it.
+void AppendConfigFolder(TString& out, const TString& home_variable) {
+    const char* home_override = home_variable.IsEmpty() ? nullptr : std::getenv(home_variable.c_str());
     if (home_override && *home_override) {
         AppendFolder(out, home_override);
         return;
@@ -80,22 +81,15 @@ PathBuilder* PathBuilder::Access() {
 }
 
 PathBuilder::PathBuilder() {
+    // Null: set below, from the identity or from the program's folder.
     static const char* const kBases[kPathIDCount] = {
-        "PROGDIR:res/", "PROGDIR:docs/", "T:", "PROGDIR:tmp/", "PROGDIR:",
-        "PROGDIR:res/", "PROGDIR:tmp/", "PROGDIR:docs/", "", "PROGDIR:",
+        "PROGDIR:res/", nullptr, nullptr, nullptr, "PROGDIR:",
+        "PROGDIR:res/", "PROGDIR:tmp/", nullptr, "", nullptr,
     };
     for (unsigned i = 0; i < kPathIDCount; ++i)
-        bases[i] = kBases[i];
-    const unsigned documents[] = {static_cast<unsigned>(PathID::Documents), static_cast<unsigned>(PathID::UserData)};
-    const unsigned temporary[] = {static_cast<unsigned>(PathID::Temporary), static_cast<unsigned>(PathID::TemporaryCache)};
-    for (unsigned i : documents)
-        bases[i].Printf("%s%s/%s/", kConfigVolume, company_name, application_name);
-    for (unsigned i : temporary)
-        bases[i].Printf("%s%s/%s/", kTemporaryVolume, company_name, application_name);
-    for (TString& base : bases)
-        for (u32 k = 0; k < base.Length(); ++k)
-            if (base[k] == ' ')
-                base[k] = '_';
+        if (kBases[i])
+            bases[i] = kBases[i];
+    SetApplicationIdentity(ApplicationIdentity());
 
     // The program's folder: its full name cut after the last separator.
     const TString& exe = GetExeFullName();
@@ -114,6 +108,25 @@ PathBuilder::PathBuilder() {
     }
 }
 
+void PathBuilder::SetApplicationIdentity(const ApplicationIdentity& identity) {
+    company_name = identity.company_name ? identity.company_name : "";
+    application_name = identity.application_name ? identity.application_name : "";
+    home_variable = identity.home_variable ? identity.home_variable : "";
+    // "maker/app/" with every space made "_"; nothing for an unnamed program.
+    TString folders;
+    if (!company_name.IsEmpty() || !application_name.IsEmpty())
+        folders.Printf("%s/%s/", company_name.c_str(), application_name.c_str());
+    for (u32 k = 0; k < folders.Length(); ++k)
+        if (folders[k] == ' ')
+            folders[k] = '_';
+    const unsigned documents[] = {static_cast<unsigned>(PathID::Documents), static_cast<unsigned>(PathID::UserData)};
+    const unsigned temporary[] = {static_cast<unsigned>(PathID::Temporary), static_cast<unsigned>(PathID::TemporaryCache)};
+    for (unsigned i : documents)
+        bases[i].Printf("%s%s", kConfigVolume, folders.c_str());
+    for (unsigned i : temporary)
+        bases[i].Printf("%s%s", kTemporaryVolume, folders.c_str());
+}
+
 void PathBuilder::AppendResolved(TString& out, const TString& base) const {
     u32 skip = 0;
     if (StartsWith(base, kResourcesVolume, skip))
@@ -121,7 +134,7 @@ void PathBuilder::AppendResolved(TString& out, const TString& base) const {
     else if (StartsWith(base, kProgramVolume, skip))
         out += program_folder;
     else if (StartsWith(base, kConfigVolume, skip))
-        AppendConfigFolder(out);
+        AppendConfigFolder(out, home_variable);
     else if (StartsWith(base, kTemporaryVolume, skip))
         AppendTemporaryFolder(out);
     else

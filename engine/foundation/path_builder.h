@@ -9,11 +9,14 @@
 //               installed data folder's res/ (ZUBRIK_DATA_DIR) when that has
 //               one, so both a build tree and an installed game find their
 //               data.
-//   "ENVARC:"   the per-user configuration folder: $ZUBRIK_HOME when set
-//               (tests point it at a private folder), else $XDG_CONFIG_HOME,
-//               else ~/.config. Read at every use, never cached.
+//   "ENVARC:"   the per-user configuration folder: the application's home
+//               variable when set ($ZUBRIK_HOME for the game; tests point it
+//               at a private folder), else $XDG_CONFIG_HOME, else ~/.config.
+//               Read at every use, never cached.
 //   "T:"        the temporary folder: $TMPDIR, else /tmp.
-// So the per-user files live in ~/.config/Kxsoft/Zubrik/.
+// The per-user and temporary bases end in the maker's and the application's
+// folders, which the program entry names (SetApplicationIdentity): the
+// game's files live in ~/.config/Kxsoft/Zubrik/.
 //
 // One singleton builds every path into one scratch string: a returned path is
 // valid only until the next path is built, and callers copy it before building
@@ -24,10 +27,15 @@
 
 namespace KX {
 
-// The maker's and the application's names; in folder names every space
-// becomes "_".
-inline constexpr char company_name[] = "Kxsoft";
-inline constexpr char application_name[] = "Zubrik";
+// Who the running program is; the program entry names it once at start-up.
+// In folder names every space becomes "_".
+struct ApplicationIdentity {
+    const char* company_name = "";      // the maker, e.g. "Kxsoft"
+    const char* application_name = "";  // the program, e.g. "Zubrik" (also the window title)
+    // The environment variable that replaces the per-user folder when set
+    // (e.g. "ZUBRIK_HOME"); null or empty: none.
+    const char* home_variable = nullptr;
+};
 
 // Selects a base folder. The values are stable.
 enum class PathID : unsigned {
@@ -55,8 +63,19 @@ public:
     TString& BuildCPath(const char* name, PathID id);
 
     // The base of `id` in volume notation, ending in "/" or ":" or empty.
-    // Lives as long as the singleton; never changes.
+    // Lives as long as the singleton; changes only with the identity.
     const TString& Base(PathID id) const { return bases[static_cast<unsigned>(id)]; }
+
+    // Names the program (the strings are copied): the per-user and temporary
+    // bases become "ENVARC:maker/app/" and "T:maker/app/", and the home
+    // variable is honoured from the next path on. Until it is called the
+    // program has no name: those bases are "ENVARC:" and "T:" and no
+    // variable replaces the per-user folder. The program entry calls it
+    // before anything reads or writes a user file.
+    void SetApplicationIdentity(const ApplicationIdentity& identity);
+    // The names last set (empty before SetApplicationIdentity).
+    const TString& CompanyName() const { return company_name; }
+    const TString& ApplicationName() const { return application_name; }
 
     PathBuilder(const PathBuilder&) = delete;
     PathBuilder& operator=(const PathBuilder&) = delete;
@@ -70,6 +89,9 @@ private:
     void AppendResolved(TString& out, const TString& base) const;
 
     TString bases[kPathIDCount];
+    TString company_name;
+    TString application_name;
+    TString home_variable;
     TString scratch;
     TString program_folder;    // "PROGDIR:" resolved, ends in "/" (or empty)
     TString resources_folder;  // "PROGDIR:res/" resolved, ends in "/"

@@ -58,10 +58,8 @@ bool SettingToBool(const char* text) {
     return std::strlen(text) == 4 && strncasecmp(text, "true", 4) == 0;
 }
 
-__attribute__((weak)) void DefaultSettings(Settings&) {}
-
-Settings* Settings::Access() {
-    static Settings instance(&DefaultSettings);
+Settings* Settings::Access(DefaultsHook defaults) {
+    static Settings instance(defaults);
     return &instance;
 }
 

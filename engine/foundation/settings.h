@@ -61,12 +61,18 @@ public:
 
 class Settings : public SimpleXML {
 public:
-    // The singleton: on first use the application's DefaultSettings runs, then
-    // the store registers its own keys ("sound" "1", "music" "1",
-    // "fullscreen" "1", "language" "en", "lastupdatecheck" "0",
-    // "display_mode_id" "0", "show_fps" "0"; a key registered earlier keeps
-    // its default) and every value takes its default. Destroyed at exit.
-    static Settings* Access();
+    // Registers the application's keys; runs before the store registers its
+    // own (GameHooks::default_settings).
+    using DefaultsHook = void (*)(Settings& settings);
+
+    // The singleton. The first call builds it: `defaults` (the application's
+    // hook, may be null) registers the application's keys, then the store
+    // registers its own keys ("sound" "1", "music" "1", "fullscreen" "1",
+    // "language" "en", "lastupdatecheck" "0", "display_mode_id" "0",
+    // "show_fps" "0"; a key registered earlier keeps its default) and every
+    // value takes its default. Later calls return it and ignore `defaults`,
+    // so the program entry makes the first call. Destroyed at exit.
+    static Settings* Access(DefaultsHook defaults = nullptr);
 
     ~Settings() override;
 
@@ -137,8 +143,6 @@ public:
     bool not_loaded = true;
 
 protected:
-    // Runs before the store registers its own keys.
-    using DefaultsHook = void (*)(Settings& settings);
     // The main store: `defaults` (may be null) registers the application's
     // keys first, then the store's own keys, then Defaults().
     explicit Settings(DefaultsHook defaults);
@@ -147,11 +151,5 @@ protected:
 
     SettingsListener* listener = nullptr;  // not owned; may be null
 };
-
-// The application's hook that registers its own defaults (the game registers
-// "fullscreen" "0") before the store registers the engine's keys; run once by
-// the singleton's construction. A weak default that registers nothing is
-// built into the engine; the game's definition replaces it.
-void DefaultSettings(Settings& settings);
 
 }  // namespace KX

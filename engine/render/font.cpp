@@ -11,7 +11,7 @@
 #include "engine/foundation/utils.h"
 #include "engine/render/ral.h"
 #include "engine/render/texture.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 namespace KX {
 

@@ -43,11 +43,4 @@ int decodePNG(std::vector<unsigned char>& pixels, unsigned long& width, unsigned
 int decodeJPG(std::vector<unsigned char>& pixels, unsigned long& width, unsigned long& height,
               const unsigned char* data, size_t size);
 
-// Reads the PNG file `path` from the resource folder (the registry's, see
-// Resources::ResourcePath). When it decodes and is one pixel high or one
-// pixel wide, `table` receives a new[]-allocated array of its pixels (32-bit
-// RGBA words, red in the lowest byte) and the pixel count is returned; the
-// caller frees it with delete[]. Otherwise `table` is null and 0 is returned.
-u32 LoadPNGColorTable(const char* path, u32*& table);
-
 }  // namespace KX

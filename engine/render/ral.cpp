@@ -170,6 +170,7 @@ OS4Window* RAL::aros_window = nullptr;
 u8* RAL::blank_cursor = nullptr;
 float RAL::current_color[4] = {1, 1, 1, 1};
 float RAL::applied_color[4] = {-1, -1, -1, -1};
+void (*RAL::application_states)() = nullptr;
 bool RAL::color_modified = true;
 u32 RAL::enabled_render_flags = 0;
 u32 RAL::applied_render_flags = 0;
@@ -831,7 +832,8 @@ void RAL::InitialRALStates() {
     InvalidateAndApply();
 
     // 8. The application's own start state.
-    SetupInitialRendererStates();
+    if (application_states)
+        application_states();
 }
 
 void RAL::WakeUpRAL() {
@@ -859,7 +861,6 @@ bool RAL::IsFullscreen() { return fullscreen == 1; }
 
 int RAL::GetMousePointerMode() { return mouse_pointer_mode; }
 
-// The application replaces this hook with its own start state.
-__attribute__((weak)) void SetupInitialRendererStates() {}
+void RAL::SetApplicationStates(void (*hook)()) { application_states = hook; }
 
 }  // namespace KX

@@ -332,7 +332,8 @@ public:
     // text (owned by OpenGL, valid while the context lives) or null on failure.
     static const char* InitRAL(OS4Window* window);
     // Software state to its start values, fixed OpenGL state sent, all cached
-    // state invalidated and sent; ends with SetupInitialRendererStates().
+    // state invalidated and sent; ends with the application's own states
+    // (SetApplicationStates).
     static void InitialRALStates();
     // After the context was recreated: every cached state is sent again.
     static void WakeUpRAL();
@@ -395,13 +396,14 @@ public:
     static int mouse_pointer_mode;              // [0]
     static u32 clear_buffer_bit_mask;           // GL buffer bits Clear may touch [all]
 
+    // The application's own start state (GameHooks::initial_renderer_states),
+    // run at the end of every InitRAL; null runs nothing.
+    static void SetApplicationStates(void (*hook)());
+
 private:
     // Hands the stored vsync wish to the context (when one exists).
     static void ApplyVSync();
+    static void (*application_states)();
 };
-
-// Application hook run at the end of RAL::InitialRALStates(); the game
-// supplies it. A weak default that does nothing is built into the engine.
-void SetupInitialRendererStates();
 
 }  // namespace KX

@@ -11,7 +11,7 @@
 #include "engine/render/image_decode.h"
 #include "engine/render/image_scaler.h"
 #include "engine/render/texture_manipulators.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 namespace KX {
 

@@ -28,7 +28,7 @@
 #include "engine/foundation/ref_counting.h"
 #include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 namespace KX {
 

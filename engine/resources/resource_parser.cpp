@@ -5,7 +5,6 @@
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
 #include "engine/foundation/text_crypt.h"
-#include "engine/render/display_metrics.h"
 #include "engine/resources/resources.h"
 
 namespace KX {
@@ -35,7 +34,8 @@ bool GroupType(u32 hash, ResourceType& type) {
 
 }  // namespace
 
-ResourceParser::ResourceParser(Resources& target) : registry(target) {}
+ResourceParser::ResourceParser(Resources& target, int view_width, int view_height)
+    : registry(target), viewport_width(view_width), viewport_height(view_height) {}
 
 bool ResourceParser::ProcessFile(const char* path) {
     unsigned char* data = nullptr;
@@ -155,8 +155,7 @@ void ResourceParser::StartAlias(const StringPairs& attributes) {
 }
 
 void ResourceParser::StartDownScaleReference(const StringPairs& attributes) {
-    int view_w = 0, view_h = 0;
-    GetViewportSize(view_w, view_h);
+    const int view_w = viewport_width, view_h = viewport_height;
     // Without a viewport there is nothing to compare with (and nothing to
     // divide by): the textures stay at full size.
     if (view_w <= 0 || view_h <= 0)

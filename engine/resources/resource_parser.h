@@ -22,8 +22,9 @@ class Resources;
 class ResourceParser : public SimpleXML {
 public:
     // Descriptors created while reading go to `registry`, which must outlive
-    // the parser.
-    explicit ResourceParser(Resources& registry);
+    // the parser. The viewport size (pixels) is what "down_scale_reference"
+    // compares with; 0 or less means none (textures keep their full size).
+    ResourceParser(Resources& registry, int viewport_width, int viewport_height);
 
     // Reads the file at `path` (a complete path) whole, unscrambles it when
     // it is scrambled and parses it. False when the file cannot be opened, is
@@ -41,6 +42,8 @@ public:
     bool DoEndElement(const TString& name) override;
 
     Resources& registry;
+    int viewport_width;
+    int viewport_height;
     Resource* current_resource = nullptr;  // the item being read, else null
     ResourceType current_type = ResourceType::None;
     ResourceParameter pending_parameters[kResourceParameterSlots];  // group parameters

@@ -3,8 +3,6 @@
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
 #include "engine/foundation/path_builder.h"
-#include "engine/render/font.h"
-#include "engine/render/texture.h"
 #include "engine/resources/resource_parser.h"
 
 namespace KX {
@@ -14,13 +12,8 @@ Resources* Resources::Access() {
     return &registry;
 }
 
-Resources::Resources() {
-    // The payload types this engine builds itself. Sounds, particle effects
-    // and voxel models are installed by their subsystems.
-    SetFactory(ResourceType::Texture, &CreateTResource<Texture2D>);
-    SetFactory(ResourceType::Font, &CreateTResource<Font>);
-    SetFactory(ResourceType::Music, &CreateMusicResource);
-}
+// No payload types: each subsystem registers its own (render_resources.h).
+Resources::Resources() = default;
 
 Resources::~Resources() {
     delete progress_callback;
@@ -28,13 +21,13 @@ Resources::~Resources() {
     resources.Clear();
 }
 
-bool Resources::Initialize() {
+bool Resources::Initialize(int viewport_width, int viewport_height) {
     if (initialized)
         return valid;
     resources.Clear();
     valid = false;
     initialized = true;
-    ResourceParser parser(*this);
+    ResourceParser parser(*this, viewport_width, viewport_height);
     const TString path = ResourcePath("res.xml");
     valid = parser.ProcessFile(path.c_str());
     return valid;

@@ -10,10 +10,11 @@
 //   rebuilds them from their files.
 //
 //   Which class a "res.xml" group creates is decided by a factory per
-//   ResourceType, so the registry need not know every payload type: the
-//   constructor installs the engine's own (textures, fonts, music
-//   descriptors); a subsystem added later installs its factory with
-//   SetFactory before Initialize(). Groups without a factory create nothing.
+//   ResourceType, so the registry knows no payload type: each subsystem
+//   installs its factories with SetFactory (RegisterRenderResources,
+//   RegisterVoxelResources, ...), and the program entry calls those
+//   registrations before Initialize(). Groups without a factory create
+//   nothing.
 //
 // Ownership: the registry owns every descriptor (deleted last first) and its
 // progress callback; descriptors own one reference to their payload. An alias
@@ -38,8 +39,8 @@ public:
     // The single registry, created on first use, destroyed at program exit.
     static Resources* Access();
 
-    // An empty registry with the engine's factories installed. The program
-    // uses the one of Access(); tests and tools may make their own.
+    // An empty registry without factories. The program uses the one of
+    // Access(); tests and tools may make their own.
     Resources();
     // Deletes the progress callback and every descriptor, last first.
     ~Resources();
@@ -49,8 +50,10 @@ public:
     // Only the first call does work: deletes every descriptor, reads
     // "res.xml" from the resource folder and remembers the result. Every call
     // returns that result (false: the file is missing, empty, unreadable or
-    // malformed; entries created before the error stay).
-    bool Initialize();
+    // malformed; entries created before the error stay). The viewport size
+    // (pixels) is what "down_scale_reference" compares with; 0 or less means
+    // none, and textures then keep their full size.
+    bool Initialize(int viewport_width, int viewport_height);
     // Deletes every descriptor (last first) and forgets the reading, so the
     // next Initialize() reads the file again.
     void Clear();

@@ -156,8 +156,8 @@ bool SlabVoxParser::ParseBytes(const u8* bytes, u32 length, VoxelModel& model) {
     return true;
 }
 
-void InstallVoxelModelResources(Resources* registry) {
-    registry->SetFactory(ResourceType::VoxelModel, &CreateTResource<VoxelModel>);
+void RegisterVoxelResources(Resources& registry) {
+    registry.SetFactory(ResourceType::VoxelModel, &CreateTResource<VoxelModel>);
 }
 
 }  // namespace KX

@@ -100,7 +100,7 @@ public:
 
 // Makes the "voxels" group of "res.xml" create TResource<VoxelModel>
 // descriptors in `registry` (models then load on their first activation).
-// Call once before registry->Initialize().
-void InstallVoxelModelResources(Resources* registry);
+// The program entry calls it during start-up, before registry.Initialize().
+void RegisterVoxelResources(Resources& registry);
 
 }  // namespace KX

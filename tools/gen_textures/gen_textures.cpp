@@ -1,7 +1,8 @@
-// zubrik-gen-textures: writes the sample textures of the resource folder.
+// zubrik-gen-textures: writes the textures of the resource folder.
 //
 // Usage: zubrik-gen-textures RES_DIR
-// Writes RES_DIR/gfx/sample_bricks.png (300 x 200, a wall of bevelled bricks
+// Writes the game's pictures (textures.h lists the groups, each file says how
+// it is drawn) and two samples for the viewer: RES_DIR/gfx/sample_bricks.png (300 x 200, a wall of bevelled bricks
 // with rounded, anti-aliased transparent corners: a picture whose size is not
 // a power of two and which has real alpha) and RES_DIR/gfx/sample_sky.jpg
 // (320 x 240, an opaque gradient). The pictures are computed, so the files are
@@ -13,6 +14,7 @@
 
 #include "engine/foundation/files.h"
 #include "engine/render/image_encode.h"
+#include "tools/gen_textures/textures.h"
 
 namespace {
 
@@ -110,5 +112,11 @@ int main(int argc, char** argv) {
     const std::vector<u32> sky = Sky(320, 240);
     if (!KX::encodeJPG(file, sky.data(), 320, 240, 85) || !Save(dir + "/gfx/sample_sky.jpg", file))
         return 1;
+    for (const ZubrikTools::NamedImage& named : ZubrikTools::SceneTextures()) {
+        const std::vector<u32> pixels = named.image.Pixels();
+        if (!KX::encodePNG(file, pixels.data(), named.image.Width(), named.image.Height()) ||
+            !Save(dir + "/" + named.file, file))
+            return 1;
+    }
     return 0;
 }

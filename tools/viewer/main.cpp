@@ -1,14 +1,17 @@
 // zubrik-viewer: shows one resource of a resource folder in a window.
 //
 //   zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]
+//                 [--time SECONDS] [--scale FACTOR] [--wav FILE.wav]
 //                 [--screenshot FILE.png] COMMAND ARGS...
 //
 // The commands are listed by --help (view_commands.cpp). With --screenshot
 // the first presented frame is saved as a PNG and the program ends, so the
-// viewer also serves tests and documentation.
+// viewer also serves tests and documentation. The audio commands need no
+// window; with --wav they write what they play to a WAVE file.
 //
 // Exit status: 0 success; 1 bad command line; 2 the resource cannot be shown;
-// 3 no display or no OpenGL context; 4 the screenshot cannot be written.
+// 3 no display, no OpenGL context or no audio device; 4 the screenshot cannot
+// be written.
 //
 // Start-up, in this order (shutdown is the reverse):
 //   1. platform services (SDL video and events);
@@ -26,10 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_resources.h"
+#include "engine/effects/effects_resources.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/image_encode.h"
 #include "engine/render/ral.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "platform/alert.h"
@@ -78,11 +84,15 @@ struct CommandLine {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: zubrik-viewer [--res DIR] [--size WxH] [--wrap PIXELS] [--force-pot]\n"
+                 "                     [--time SECONDS] [--scale FACTOR] [--wav FILE.wav]\n"
                  "                     [--screenshot FILE.png] COMMAND ARGS...\n\n"
                  "  --res DIR          resource folder holding res.xml (default: the game's res/)\n"
                  "  --size WxH         window size in pixels (default 1024x768)\n"
                  "  --wrap PIXELS      wrap width of texts\n"
                  "  --force-pot        upload textures as if non-power-of-two sizes were unsupported\n"
+                 "  --time SECONDS     particles: show the effect at that time; sound, music: play so long\n"
+                 "  --scale FACTOR     particles: window pixels per effect unit (default 1)\n"
+                 "  --wav FILE         sound, music: write what plays to FILE instead of the speakers\n"
                  "  --screenshot FILE  save the first frame as a PNG and exit\n\ncommands:\n");
     unsigned count = 0;
     const Viewer::ViewCommand* commands = Viewer::ViewCommands(count);
@@ -114,6 +124,24 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
             cl.options.res_dir = value;
         } else if (!std::strcmp(opt, "--screenshot")) {
             cl.screenshot = value;
+        } else if (!std::strcmp(opt, "--scale")) {
+            char* end = nullptr;
+            const double f = std::strtod(value, &end);
+            if (end == value || *end || !(f > 0.0) || f > 10000.0) {
+                std::fprintf(stderr, "zubrik-viewer: --scale wants a factor above 0 (at most 10000)\n");
+                return false;
+            }
+            cl.options.scale = static_cast<float>(f);
+        } else if (!std::strcmp(opt, "--wav")) {
+            cl.options.wav = value;
+        } else if (!std::strcmp(opt, "--time")) {
+            char* end = nullptr;
+            const double t = std::strtod(value, &end);
+            if (end == value || *end || !(t >= 0.0) || t > 600.0) {
+                std::fprintf(stderr, "zubrik-viewer: --time wants seconds from 0 to 600\n");
+                return false;
+            }
+            cl.options.time = static_cast<float>(t);
         } else if (!std::strcmp(opt, "--wrap")) {
             cl.options.wrap = static_cast<float>(std::atof(value));
         } else if (!std::strcmp(opt, "--size")) {
@@ -194,14 +222,18 @@ int Run(const CommandLine& cl) {
 
     KX::Resources* registry = KX::Resources::Access();
     registry->SetResourceFolder(cl.options.res_dir.c_str());
-    // Payload types from subsystems the registry does not know by itself must
-    // have their factories before res.xml is read.
-    KX::InstallVoxelModelResources(registry);
+    // Every payload type the viewer shows has its factory before res.xml is
+    // read.
+    KX::RegisterRenderResources(*registry);
+    KX::RegisterMusicResources(*registry);
+    KX::RegisterVoxelResources(*registry);
+    KX::RegisterAudioResources(*registry);
+    KX::RegisterEffectResources(*registry);
     KX::viewport[0] = KX::viewport[1] = 0;
     KX::viewport[2] = window.inner_width > 0 ? window.inner_width : cl.options.window_width;
     KX::viewport[3] = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
     int status = Exit_Ok;
-    if (!registry->Initialize()) {
+    if (!registry->Initialize(KX::viewport[2], KX::viewport[3])) {
         std::fprintf(stderr, "zubrik-viewer: cannot read %sres.xml\n", cl.options.res_dir.c_str());
         status = Exit_Resource;
     }
@@ -253,6 +285,8 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return Exit_Ok;
     }
+    if (cl.command->run)
+        return cl.command->run(cl.args, cl.options);
     if (!KX::InitApp())
         return Exit_NoDisplay;
     const int status = Run(cl);

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "tools/viewer/audio_commands.h"
 #include "tools/viewer/font_view.h"
 #include "tools/viewer/model_view.h"
+#include "tools/viewer/particle_view.h"
 #include "tools/viewer/texture_view.h"
 
 namespace Viewer {
@@ -18,6 +20,12 @@ const ViewCommand kCommands[] = {
      &CreateFontView},
     {"model", "model NAME", "a voxel model resource (PNG or slab file) turning in a lit voxel world",
      &CreateModelView},
+    {"particles", "particles NAME", "a particle effect running in the middle of the window (--time: that moment)",
+     &CreateParticleView},
+    {"sound", "sound NAME", "plays a sound resource without a window (--wav: into a file)", nullptr,
+     &RunSoundCommand},
+    {"music", "music NAME", "plays a song without a window (--time: for so long; --wav: into a file)", nullptr,
+     &RunMusicCommand},
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tools/viewer/viewer_view.h"
 
@@ -15,6 +17,9 @@ struct ViewCommand {
     const char* usage;      // e.g. "texture NAME"
     const char* summary;    // one line for the help text
     std::unique_ptr<ViewerView> (*create)();
+    // Commands that need no window run through this instead of a view; the
+    // result is the viewer's exit status.
+    int (*run)(const std::vector<std::string>& args, const ViewerOptions& options) = nullptr;
 };
 
 // The command named `name`, or null.

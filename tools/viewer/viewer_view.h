@@ -25,6 +25,9 @@ struct ViewerOptions {
     float wrap = 0.0f;       // wrap width in pixels for text; <= 0: the view's default
     int window_width = 1024;
     int window_height = 768;
+    std::string wav;         // audio commands: write what plays to this WAVE file
+    float time = -1.0f;      // seconds: the moment shown (particles) or played for (audio); < 0 unset
+    float scale = 1.0f;      // particles: window pixels per effect unit
 };
 
 class ViewerView {

@@ -90,10 +90,10 @@ public:
         Log("exit");
         KX::GameState::Exit();
     }
-    void Update() override {
+    void Update(float dt) override {
         Log("update");
         last_dt = dt;
-        KX::GameState::Update();
+        KX::GameState::Update(dt);
     }
     void Render() override {
         Log("render");

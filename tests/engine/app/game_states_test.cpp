@@ -280,7 +280,7 @@ TEST_F(GameStatesTest, AFinishedEnterLayoutIsPurgedInTheNextUpdate) {
     enter->finished = 1.0f;
     a->Render();
     EXPECT_EQ(IndexOf(log, "1.enter.purge"), -1);
-    a->Update();
+    a->Update(kStep);
     EXPECT_NE(IndexOf(log, "1.enter.purge"), -1);
 }
 

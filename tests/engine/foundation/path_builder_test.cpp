@@ -146,3 +146,62 @@ TEST(PathBuilder, EachBuildOverwritesTheScratchString) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names the program for one scope and restores the test programs' identity.
+class ScopedIdentity {
+public:
+    explicit ScopedIdentity(const KX::ApplicationIdentity& identity) {
+        saved_company = PathBuilder::Access()->CompanyName().c_str();
+        saved_application = PathBuilder::Access()->ApplicationName().c_str();
+        PathBuilder::Access()->SetApplicationIdentity(identity);
+    }
+    ~ScopedIdentity() {
+        KX::ApplicationIdentity identity;
+        identity.company_name = saved_company.c_str();
+        identity.application_name = saved_application.c_str();
+        identity.home_variable = "ZUBRIK_HOME";
+        PathBuilder::Access()->SetApplicationIdentity(identity);
+    }
+
+private:
+    std::string saved_company;
+    std::string saved_application;
+};
+
+TEST(PathBuilder, TheIdentityNamesTheUserFoldersAndTheHomeVariable) {
+    ScopedEnv zubrik_home("ZUBRIK_HOME", "/zubrik/home");
+    ScopedEnv other_home("OTHER_HOME", "/other/home");
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
+    ScopedEnv tmp("TMPDIR", "/tmp");
+    struct Case {
+        const char* company;
+        const char* application;
+        const char* home_variable;
+        const char* user_file;
+        const char* temporary_file;
+    };
+    const Case cases[] = {
+        {"Some Maker", "Other Game", "OTHER_HOME", "/other/home/Some_Maker/Other_Game/f",
+         "/tmp/Some_Maker/Other_Game/f"},
+        {"Maker", "Tool", nullptr, "/xdg/Maker/Tool/f", "/tmp/Maker/Tool/f"},
+        {"Maker", "Tool", "", "/xdg/Maker/Tool/f", "/tmp/Maker/Tool/f"},
+        {nullptr, nullptr, nullptr, "/xdg/f", "/tmp/f"},  // an unnamed program
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user_file);
+        KX::ApplicationIdentity identity;
+        identity.company_name = c.company;
+        identity.application_name = c.application;
+        identity.home_variable = c.home_variable;
+        ScopedIdentity named(identity);
+        EXPECT_EQ(Build("f", PathID::UserData), c.user_file);
+        EXPECT_EQ(Build("f", PathID::Documents), c.user_file);
+        EXPECT_EQ(Build("f", PathID::Temporary), c.temporary_file);
+        EXPECT_EQ(Build("f", PathID::TemporaryCache), c.temporary_file);
+    }
+    EXPECT_EQ(Build("f", PathID::UserData), "/zubrik/home/Kxsoft/Zubrik/f") << "restored";
+}
+
+}  // namespace

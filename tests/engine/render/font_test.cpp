@@ -12,7 +12,7 @@
 #include "engine/foundation/hash.h"
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 #include "tests/support/recording_gl.h"
 
 namespace KX {

@@ -12,7 +12,7 @@
 #include "engine/render/font.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/ral.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 #include "platform/os4_window.h"
 #include "tests/support/gl/gl_window_test.h"
 

@@ -12,7 +12,7 @@
 #include "engine/render/ral.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_manipulators.h"
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 #include "tests/support/recording_gl.h"
 
 namespace {

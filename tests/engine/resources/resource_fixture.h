@@ -14,6 +14,7 @@
 #include "engine/render/gl_calls.h"
 #include "engine/render/image_encode.h"
 #include "engine/render/ral.h"
+#include "engine/resources/render_resources.h"
 #include "engine/resources/resource_parser.h"
 #include "engine/resources/resources.h"
 #include "tests/support/recording_gl.h"
@@ -60,6 +61,8 @@ protected:
         // Test payloads stand in for sounds: the registry takes any type
         // through a factory.
         registry.SetFactory(KX::ResourceType::Sound, &KX::CreateTResource<CountingPayload>);
+        KX::RegisterRenderResources(registry);
+        KX::RegisterMusicResources(registry);
     }
     void TearDown() override { KX::RAL::g_supports_non_pot_textures = saved_npot; }
 
@@ -79,9 +82,11 @@ protected:
         ASSERT_TRUE(KX::encodePNG(file, px.data(), w, h));
         Write(name, std::string(file.begin(), file.end()));
     }
-    // Parses a "res.xml" text into the registry.
-    void Parse(const std::string& xml) {
-        KX::ResourceParser parser(registry);
+    // Parses a "res.xml" text into the registry, without a viewport or for
+    // one of `view_w` x `view_h` pixels.
+    void Parse(const std::string& xml) { Parse(0, 0, xml); }
+    void Parse(int view_w, int view_h, const std::string& xml) {
+        KX::ResourceParser parser(registry, view_w, view_h);
         EXPECT_TRUE(parser.Process(xml.c_str()));
     }
 

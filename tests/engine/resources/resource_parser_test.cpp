@@ -165,13 +165,10 @@ TEST_F(ResourceParserTest, DownScaleReferenceFollowsTheViewport) {
         const char* expect;
     };
     const Case cases[] = {{1024, 768, "2"}, {1280, 720, "1"}, {4096, 3072, "0"}};
-    const int saved[4] = {KX::viewport[0], KX::viewport[1], KX::viewport[2], KX::viewport[3]};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);
         registry.Clear();
-        KX::viewport[2] = c.view_w;
-        KX::viewport[3] = c.view_h;
-        Parse(R"(<res><textures>
+        Parse(c.view_w, c.view_h, R"(<res><textures>
             <down_scale_reference value="2048,1536"/>
             <item id="t" value="big.png"/>
             </textures>
@@ -180,8 +177,6 @@ TEST_F(ResourceParserTest, DownScaleReferenceFollowsTheViewport) {
         EXPECT_EQ(ParamText(GenerateHashFromString("t"), "down_scale"), c.expect);
         EXPECT_EQ(ParamText(GenerateHashFromString("s"), "down_scale"), "<none>");
     }
-    for (int i = 0; i < 4; ++i)
-        KX::viewport[i] = saved[i];
 }
 
 TEST_F(ResourceParserTest, ConditionalSectionsHideTheirItems) {
@@ -195,15 +190,15 @@ TEST_F(ResourceParserTest, ConditionalSectionsHideTheirItems) {
 }
 
 TEST_F(ResourceParserTest, InitializeReadsScrambledFilesOnceAndReportsMissingOnes) {
-    EXPECT_FALSE(registry.Initialize());  // no res.xml yet
+    EXPECT_FALSE(registry.Initialize(0, 0));  // no res.xml yet
     EXPECT_TRUE(registry.initialized);
     Write("a.txt", "x");
     KX::TString xml(R"(<res><sounds><item id="a" value="a.txt"/></sounds></res>)");
     KX::TextCrypt::EnCrypt(xml, true);
     Write("res.xml", std::string(xml.c_str(), xml.Length()));
-    EXPECT_FALSE(registry.Initialize());  // the first result stays
+    EXPECT_FALSE(registry.Initialize(0, 0));  // the first result stays
     registry.Clear();
-    EXPECT_TRUE(registry.Initialize());
+    EXPECT_TRUE(registry.Initialize(0, 0));
     EXPECT_NE(registry.Find(GenerateHashFromString("a")), nullptr);
 }
 

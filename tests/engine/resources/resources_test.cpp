@@ -9,6 +9,7 @@
 #include "engine/foundation/hash.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/texture.h"
+#include "engine/resources/color_table.h"
 #include "tests/engine/resources/resource_fixture.h"
 
 namespace {

@@ -217,8 +217,8 @@ TEST(VoxelModelFiles, ModelsLoadAsResourcesFromTheVoxelsGroup) {
 
     KX::Resources registry;
     registry.SetResourceFolder(home.Path().c_str());
-    KX::InstallVoxelModelResources(&registry);
-    ASSERT_TRUE(registry.Initialize());
+    KX::RegisterVoxelResources(registry);
+    ASSERT_TRUE(registry.Initialize(0, 0));
     ASSERT_EQ(registry.Count(), 3u);
 
     auto* ball = dynamic_cast<KX::VoxelModel*>(registry.Activate("ball"));

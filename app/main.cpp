@@ -14,9 +14,20 @@
 #include "engine/app/game_manager.h"
 #include "engine/app/game_state.h"
 #include "engine/app/game_window_client.h"
+#include "engine/audio/audio_resources.h"
+#include "engine/audio/music_manager.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/effects/effects_resources.h"
+#include "engine/effects/particle_manager.h"
 #include "engine/foundation/clock.h"
 #include "engine/foundation/random.h"
+#include "engine/foundation/path_builder.h"
 #include "engine/foundation/settings.h"
+#include "engine/locale/locale_manager.h"
+#include "engine/resources/render_resources.h"
+#include "engine/resources/resources.h"
+#include "engine/voxel/voxel_model.h"
+#include "game/game_hooks.h"
 #include "game/game_info.h"
 #include "game/register_states.h"
 #include "platform/alert.h"
@@ -195,7 +206,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 3. Platform services (display, events, game pads). Nothing of the
+    // 3. The game names itself: from here on user files are found under its
+    //    maker's and its own folder (or $ZUBRIK_HOME).
+    KX::PathBuilder::Access()->SetApplicationIdentity(Zubrik::GameIdentity());
+
+    // 4. Platform services (display, events, game pads). Nothing of the
     //    engine exists yet, so a failure ends the program without saving.
     if (!KX::InitApp()) {
         KX::UnInitApp();  // closes whatever part of the services did open
@@ -205,25 +220,58 @@ int main(int argc, char** argv) {
     if (!args.script_file.empty())
         KX::SetUnattended(true);
 
-    // 4. The game manager (settings, resources, input), seeded before any
+    // 5. The game manager (settings, resources, input), seeded before any
     //    state exists so that everything the states draw from the generator
-    //    follows the seed.
+    //    follows the seed. The settings store is built first, with the
+    //    game's keys ahead of the engine's; then the manager gets the rest of
+    //    the game's hooks before any trigger is registered or the window
+    //    opens.
     if (args.has_seed)
         KX::RandomMT::SetReplaySeed(args.seed ? args.seed : 1);
+    const KX::GameHooks hooks = Zubrik::MakeGameHooks();
+    KX::Settings::Access(hooks.default_settings);
     KX::GameManager* game_manager = KX::GameManager::Access();
+    game_manager->SetGameHooks(hooks);
     if (args.fixed_step)
         game_manager->SetFixedFrameStep(1.0 / 60.0);
 
-    // 5. The game's states, then the settings file over the registered
+    // 6. Every subsystem registers the resource types it builds; the registry
+    //    reads "res.xml" once the window reports its size (SetDisplay).
+    KX::RegisterRenderResources(*game_manager->resources);
+    KX::RegisterMusicResources(*game_manager->resources);
+    KX::RegisterVoxelResources(*game_manager->resources);
+    KX::RegisterAudioResources(*game_manager->resources);
+    KX::RegisterEffectResources(*game_manager->resources);
+
+    // 6b. Audio, particle effects and texts. The audio device opens now
+    //     (without one the game plays silently); the locale tables reload the
+    //     layouts whenever the language changes.
+    KX::SoundManager sound_manager(game_manager->resources);
+    sound_manager.Init();
+    KX::MusicManager music_manager(game_manager->resources);
+    music_manager.Init();
+    KX::ParticleManager particle_manager(game_manager->resources);
+    KX::LocaleManager* locale = KX::LocaleManager::Access();
+    locale->SetManager(game_manager);
+    KX::AppServices services = game_manager->Services();
+    services.sound = &sound_manager;
+    services.music = &music_manager;
+    services.locale = locale;
+    services.particles = &particle_manager;
+    game_manager->AttachServices(services);
+
+    // 7. The game's states, then the settings file over the registered
     //    defaults (states register their keys while they are constructed).
     if (args.test_states)
         Zubrik::RegisterTestStates(*game_manager);
     else
         Zubrik::RegisterStates(*game_manager);
     KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
+    // A first run speaks the user's language when there is a file for it.
+    locale->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
     KX::Settings::Access()->Load();
 
-    // 6. The window and its OpenGL context; the client connects the window to
+    // 8. The window and its OpenGL context; the client connects the window to
     //    the game manager and the render layer.
     int status = 0;
     KX::GameWindowClient client(*game_manager);
@@ -236,7 +284,7 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
-    // 7. The script's game pads are attached once the window listens.
+    // 9. The script's game pads are attached once the window listens.
     std::unique_ptr<GameScriptHost> host;
     std::unique_ptr<KX::ScriptRunner> runner;
     if (opened && !args.script_file.empty()) {
@@ -248,10 +296,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 8. The main loop: events, then (unless the user is resizing) update and
-    //    render, then present. Without vertical sync the pacer sleeps before
-    //    presenting so that the loop does not spin at thousands of frames per
-    //    second; frame times are only recorded when they will be printed.
+    // 10. The main loop: events, then (unless the user is resizing) update and
+    //     render, then present. Without vertical sync the pacer sleeps before
+    //     presenting so that the loop does not spin at thousands of frames per
+    //     second; frame times are only recorded when they will be printed.
     KX::FramePacer pacer;
     if (opened)
         pacer.SetRate(KX::ChooseFrameRateLimit(
@@ -291,12 +339,19 @@ int main(int argc, char** argv) {
     if (runner && runner->Failed())
         status = 1;
 
-    // 9. Shutdown in reverse: save everything and end the state, release the
-    //    audio and GPU payloads while the context still exists, detach the
-    //    script's pads, close the window, then the platform services. The
-    //    game manager and the other singletons are destroyed at process exit.
+    // 11. Shutdown in reverse: save everything and end the state, release the
+    //     audio and GPU payloads while the context still exists, detach the
+    //     script's pads, close the window, then the platform services. The
+    //     game manager and the other singletons are destroyed at process exit.
     game_manager->Exit(false);
     game_manager->Sleep();
+    music_manager.UnInit();
+    sound_manager.UnInit();
+    services.sound = nullptr;
+    services.music = nullptr;
+    services.particles = nullptr;
+    game_manager->AttachServices(services);
+    locale->SetManager(nullptr);
     runner.reset();
     window.reset();
     KX::UnInitApp();

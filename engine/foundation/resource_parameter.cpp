@@ -1,4 +1,4 @@
-#include "engine/resources/resource_parameter.h"
+#include "engine/foundation/resource_parameter.h"
 
 #include "engine/foundation/hash.h"
 

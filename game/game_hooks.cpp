@@ -1,0 +1,46 @@
+#include "game/game_hooks.h"
+
+#include "engine/app/input.h"
+#include "engine/foundation/settings.h"
+#include "engine/render/ral.h"
+
+namespace Zubrik {
+
+namespace {
+
+// The game starts in a window.
+void DefaultSettings(KX::Settings& settings) { settings.RegisterValue("fullscreen", "0"); }
+
+// The game's default bindings: player one on W A S D and Left Alt, player two
+// on the cursor keys and Right Alt (its up and down on the opposite keys).
+void SetupDefaultInputTriggerMappings(unsigned id, KX::InputTriggerMappingInfo& mapping) {
+    static const struct {
+        KX::u32 key;
+        const char* text;
+    } kDefaults[] = {
+        {0x20, "A"},           {0x22, "D"},            {0x11, "W"},
+        {0x21, "S"},           {0x64, "Left Alt"},     {0x4F, "Cursor Left"},
+        {0x4E, "Cursor Right"}, {0x4D, "Cursor Down"}, {0x4C, "Cursor Up"},
+        {0x65, "Right Alt"},
+    };
+    mapping.Clear();
+    if (id >= sizeof(kDefaults) / sizeof(kDefaults[0]))
+        return;
+    mapping.SetKeyboard(kDefaults[id].key);
+    mapping.SetText(kDefaults[id].text);
+}
+
+// The game draws in step with the display.
+void SetupInitialRendererStates() { KX::RAL::VSync(true); }
+
+}  // namespace
+
+KX::GameHooks MakeGameHooks() {
+    KX::GameHooks hooks;
+    hooks.default_settings = &DefaultSettings;
+    hooks.default_input_mapping = &SetupDefaultInputTriggerMappings;
+    hooks.initial_renderer_states = &SetupInitialRendererStates;
+    return hooks;
+}
+
+}  // namespace Zubrik

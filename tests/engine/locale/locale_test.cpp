@@ -1,0 +1,242 @@
+// Locale tables: references in texts, lookups, files per language with the
+// English fallback, the language change and the environment's default.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/foundation/hash.h"
+#include "engine/foundation/settings.h"
+#include "engine/foundation/text_crypt.h"
+#include "engine/locale/locale.h"
+#include "engine/locale/locale_from_xml.h"
+#include "engine/locale/locale_manager.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using KX::Locale;
+using KX::LocaleFromXML;
+
+TEST(LocaleTest, ResolvesReferencesLiteralsAndEscapes) {
+    Locale locale;
+    ASSERT_TRUE(LocaleFromXML::LoadFromString(
+        locale, R"(<locale><play value="Spielen"/><Play value="Upper"/><empty value=""/></locale>)"));
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Play", "Play"},        // literal text stays
+        {"%play", "Spielen"},    // key reference
+        {"%Play", "Upper"},      // keys are case-sensitive
+        {"%%play", "%play"},     // escaped literal
+        {"%unknown", ""},        // unknown key
+        {"%empty", ""},          // an empty value adds nothing
+        {"", ""},
+        {"%", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_STREQ(locale.GetByName(c.text).c_str(), c.expected);
+        EXPECT_STREQ(locale.GetByName(KX::TString(c.text)).c_str(), c.expected);
+    }
+    EXPECT_STREQ(locale.GetByNameDirect("play").c_str(), "Spielen");
+    EXPECT_STREQ(locale.GetByHash(KX::GenerateHashFromString("Play")).c_str(), "Upper");
+}
+
+TEST(LocaleTest, LaterElementWinsAndAddReplaces) {
+    Locale locale;
+    LocaleFromXML::LoadFromString(locale, R"(<l><a value="one"/><b value="b"/><a value="two"/></l>)");
+    EXPECT_EQ(locale.Count(), 2u);
+    EXPECT_STREQ(locale.GetByNameDirect("a").c_str(), "two");
+    locale.Add(KX::GenerateHashFromString("a"), "three");
+    locale.Add(KX::GenerateHashFromString("c"), "new");
+    EXPECT_EQ(locale.Count(), 3u);
+    EXPECT_STREQ(locale.GetByNameDirect("a").c_str(), "three");
+    EXPECT_STREQ(locale.GetByNameDirect("c").c_str(), "new");
+}
+
+TEST(LocaleTest, ConditionalSectionsAreHonoured) {
+    Locale locale;
+    LocaleFromXML::LoadFromString(locale, R"(<l><os value="nosuchsystem"><hidden value="x"/></os>)"
+                                          R"(<notos value="nosuchsystem"><shown value="y"/></notos></l>)");
+    EXPECT_STREQ(locale.GetByNameDirect("hidden").c_str(), "");
+    EXPECT_STREQ(locale.GetByNameDirect("shown").c_str(), "y");
+    EXPECT_STREQ(locale.GetByNameDirect("os").c_str(), "");
+}
+
+TEST(LocaleTest, LookupsOverManyKeysFindEveryEntry) {
+    Locale locale;
+    std::string xml = "<l>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<k" + std::to_string(i) + " value=\"v" + std::to_string(i) + "\"/>";
+    xml += "</l>";
+    LocaleFromXML::LoadFromString(locale, xml.c_str());
+    ASSERT_EQ(locale.Count(), 3000u);
+    for (int i = 0; i < 3000; i += 7) {
+        const std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(std::string(locale.GetByNameDirect(key.c_str()).c_str()), "v" + std::to_string(i));
+    }
+}
+
+TEST(LocaleTest, EntryCountIsBounded) {
+    Locale locale;
+    std::string xml = "<l>";
+    for (unsigned i = 0; i < KX::kMaxLocaleEntries + 10; ++i)
+        xml += "<k" + std::to_string(i) + " value=\"v\"/>";
+    xml += "</l>";
+    LocaleFromXML::LoadFromString(locale, xml.c_str());
+    // Names hash to 32 bits, so a few of this many keys may share a hash.
+    EXPECT_LE(locale.Count(), KX::kMaxLocaleEntries);
+    EXPECT_GT(locale.Count(), KX::kMaxLocaleEntries - 16);
+}
+
+TEST(LocaleTest, FileNamePerLanguage) {
+    EXPECT_STREQ(LocaleFromXML::FileNameFor("/r/locale.xml", "en").c_str(), "/r/locale_en.xml");
+    EXPECT_STREQ(LocaleFromXML::FileNameFor("/r/locale", "de").c_str(), "/r/locale_de.xml");
+    EXPECT_STREQ(LocaleFromXML::FileNameFor("/r/locale.xml", "").c_str(), "/r/locale.xml");
+}
+
+// A resource folder with locale files, a manager reading from it and the
+// "language" setting restored afterwards.
+class LocaleManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = home.Path() + "/";
+        manager.SetFolder(folder.c_str());
+        saved_language = KX::Settings::Access()->Get("language").c_str();
+    }
+    void TearDown() override { KX::Settings::Access()->Set("language", saved_language.c_str()); }
+    void Write(const std::string& name, std::string content, bool scramble = false) {
+        if (scramble) {
+            KX::TString text(content.c_str());
+            KX::TextCrypt::EnCrypt(text, true);
+            content = text.c_str();
+        }
+        std::FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+
+    KXTest::TempHome home;
+    std::string folder;
+    std::string saved_language;
+    KX::LocaleManager manager;
+};
+
+TEST_F(LocaleManagerTest, LanguageChangeAndFallbackToEnglish) {
+    Write("locale_en.xml", R"(<l><play value="Play"/></l>)");
+    Write("locale_de.xml", R"(<l><play value="Spielen"/></l>)", true);  // scrambled
+    struct Case {
+        const char* language;
+        const char* expected;
+    };
+    const Case cases[] = {{"de", "Spielen"}, {"fr", "Play"}, {"de", "Spielen"}, {"en", "Play"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        KX::Settings::Access()->Set("language", c.language);
+        manager.Refresh();
+        EXPECT_STREQ(manager.GetByName("%play").c_str(), c.expected);
+    }
+}
+
+TEST_F(LocaleManagerTest, NoFilesLeaveAnEmptyTable) {
+    KX::Settings::Access()->Set("language", "de");
+    manager.Add(KX::GenerateHashFromString("play"), "stale");
+    manager.Refresh();
+    EXPECT_EQ(manager.Count(), 0u);
+    EXPECT_STREQ(manager.GetByName("%play").c_str(), "");
+    EXPECT_STREQ(manager.GetByName("Play").c_str(), "Play");
+}
+
+TEST_F(LocaleManagerTest, DamagedScrambledFileKeepsTheTable) {
+    Write("locale_en.xml", R"(<l><play value="Play"/></l>)");
+    KX::Settings::Access()->Set("language", "en");
+    manager.Refresh();
+    // A scrambled text whose checksum does not match.
+    Write("locale_en.xml", "abcdefgh00000000KXTXT1++");
+    EXPECT_FALSE(LocaleFromXML::Load(manager, manager.BasePath().c_str(), "en"));
+    EXPECT_STREQ(manager.GetByName("%play").c_str(), "Play");
+}
+
+// Sets (or unsets, for null) the three locale variables for one scope.
+class ScopedLocaleEnvironment {
+public:
+    ScopedLocaleEnvironment(const char* all, const char* messages, const char* lang) {
+        const char* values[3] = {all, messages, lang};
+        for (int i = 0; i < 3; ++i) {
+            const char* old = std::getenv(kNames[i]);
+            had[i] = old != nullptr;
+            saved[i] = old ? old : "";
+            if (values[i])
+                setenv(kNames[i], values[i], 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+    ~ScopedLocaleEnvironment() {
+        for (int i = 0; i < 3; ++i) {
+            if (had[i])
+                setenv(kNames[i], saved[i].c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    bool had[3] = {};
+    std::string saved[3];
+};
+
+TEST(LocaleEnvironmentTest, LanguageCodeFromTheEnvironment) {
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8", "de"},
+        {"fr_FR", nullptr, "de_DE.UTF-8", "fr"},     // LC_ALL first
+        {"", "es_ES@euro", "de_DE.UTF-8", "es"},     // empty counts as unset
+        {nullptr, nullptr, "C.UTF-8", ""},
+        {nullptr, nullptr, "POSIX", ""},
+        {nullptr, nullptr, nullptr, ""},
+        {nullptr, nullptr, "PT_br", "pt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScopedLocaleEnvironment env(c.all, c.messages, c.lang);
+        EXPECT_STREQ(KX::LocaleManager::LanguageFromEnvironment().c_str(), c.expected);
+    }
+}
+
+TEST_F(LocaleManagerTest, FirstRunDefaultFollowsTheEnvironmentWhenAFileExists) {
+    Write("locale_en.xml", "<l/>");
+    Write("locale_de.xml", "<l/>");
+    KX::Settings* settings = KX::Settings::Access();
+    KX::Settings_Value* value = settings->RegisterValue("language", "en");
+    ASSERT_NE(value, nullptr);
+    const std::string saved_default = value->default_value.c_str();
+    struct Case {
+        const char* lang;
+        const char* expected;
+    };
+    const Case cases[] = {{"de_DE.UTF-8", "de"}, {"fr_FR.UTF-8", "en"}, {"C", "en"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        value->default_value = "en";
+        value->value = "en";
+        ScopedLocaleEnvironment env(nullptr, nullptr, c.lang);
+        manager.SetDefaultLanguageFromEnvironment(*settings);
+        EXPECT_STREQ(value->default_value.c_str(), c.expected);
+        EXPECT_STREQ(settings->Get("language").c_str(), c.expected);
+    }
+    value->default_value = saved_default.c_str();
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The game's resource description against the built resource folder: every
+// entry of "res.xml" names a file that exists and loads through the real
+// loaders, and every resource the game asks for by name is listed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/hash.h"
+#include "engine/render/font.h"
+#include "engine/render/texture.h"
+#include "engine/resources/render_resources.h"
+#include "engine/resources/resources.h"
+#include "engine/voxel/voxel_model.h"
+#include "tests/support/gl/gl_window_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBuiltRes = ZUBRIK_BUILT_RES;
+
+struct Entry {
+    std::string group;  // "textures", "sounds", ...
+    std::string id;     // the identifier as the game asks for it
+    std::string file;   // relative to the resource folder
+};
+
+std::string Attribute(const std::string& tag, const char* name) {
+    const std::string key = std::string(name) + "=\"";
+    const size_t at = tag.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + key.size();
+    return tag.substr(start, tag.find('"', start) - start);
+}
+
+// The items of res.xml with their group, read the simple way: the file is
+// our own and holds one element per tag.
+std::vector<Entry> ReadEntries() {
+    std::ifstream in(kBuiltRes + "/res.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Entry> entries;
+    std::string group;
+    static const char* const kGroups[] = {"textures", "music", "sounds", "fonts", "particles", "voxels"};
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string::npos) {
+        if (text.compare(at, 4, "<!--") == 0) {
+            at = text.find("-->", at);
+            continue;
+        }
+        const size_t end = text.find('>', at);
+        const std::string tag = text.substr(at, end - at + 1);
+        at = end;
+        for (const char* g : kGroups) {
+            if (tag == std::string("<") + g + ">")
+                group = g;
+            if (tag == std::string("</") + g + ">")
+                group.clear();
+        }
+        if (tag.compare(0, 6, "<item ") == 0) {
+            Entry e{group, Attribute(tag, "id"), Attribute(tag, "value")};
+            if (e.id.empty())
+                e.id = e.file.substr(0, e.file.find('.'));
+            entries.push_back(e);
+        }
+    }
+    return entries;
+}
+
+TEST(ResXml, EveryEntryNamesAnExistingFileInAGroup) {
+    const std::vector<Entry> entries = ReadEntries();
+    ASSERT_GT(entries.size(), 20u);
+    std::set<std::string> ids;
+    for (const Entry& e : entries) {
+        EXPECT_FALSE(e.group.empty()) << e.id << " is outside every group";
+        EXPECT_TRUE(fs::is_regular_file(kBuiltRes + "/" + e.file)) << e.group << " " << e.id << ": " << e.file;
+        EXPECT_TRUE(ids.insert(e.id).second) << e.id << " is listed twice";
+    }
+}
+
+// The resources the game's code asks for by name, by group.
+TEST(ResXml, ListsEveryResourceTheGameAsksFor) {
+    const struct {
+        const char* group;
+        std::vector<const char*> names;
+    } wanted[] = {
+        {"textures", {"playfield", "sky", "laser", "godlight", "ball_shadow", "white"}},
+        {"sounds",
+         {"die", "ballbrick", "ballbrickextra", "ballenemy", "ballplayer", "ballplayerglue", "levelexit", "laseron",
+          "lasersolid", "explode", "appear", "playergrow", "evillaugh", "ballsolid", "menu_focus", "menu_click",
+          "menu_back"}},
+        {"music", {"music_title", "music_ingame", "jingle_won", "jingle_gameover"}},
+        {"particles", {"sparks1", "sparks2", "title_stars", "level_won", "game_complete"}},
+        {"voxels",
+         {"vxl_player", "vxl_player2", "ball", "extra_slowdown", "extra_glue", "extra_extend", "extra_multiball",
+          "vxl_text1", "vxl_text2"}},
+    };
+    std::set<std::string> listed;
+    for (const Entry& e : ReadEntries())
+        listed.insert(e.group + "/" + e.id);
+    for (const auto& w : wanted)
+        for (const char* name : w.names)
+            EXPECT_TRUE(listed.count(std::string(w.group) + "/" + name)) << w.group << " " << name;
+}
+
+TEST(ResXml, VoxelModelsParseWithTheGameSizes) {
+    KX::Resources registry;
+    KX::RegisterVoxelResources(registry);
+    registry.SetResourceFolder(kBuiltRes.c_str());
+    ASSERT_TRUE(registry.Initialize(0, 0));
+    int models = 0;
+    for (const Entry& e : ReadEntries()) {
+        if (e.group != "voxels")
+            continue;
+        ++models;
+        KX::VoxelModel* model = registry.ActivateAs<KX::VoxelModel>(KX::GenerateHashFromString(e.id.c_str()));
+        ASSERT_NE(model, nullptr) << e.id;
+        KX::u32 solid = 0;
+        for (KX::u32 i = 0; i < model->count; ++i)
+            solid += model->data[i] != 0;
+        EXPECT_GT(solid, 0u) << e.id << " is empty";
+    }
+    EXPECT_GE(models, 9);
+    // Sizes the game's drawing relies on (it centres them by these numbers).
+    const struct {
+        const char* name;
+        KX::u32 x, y, z;
+    } sizes[] = {
+        {"vxl_player", 5, 1, 2}, {"vxl_player2", 5, 1, 2}, {"ball", 4, 4, 4},
+        {"extra_slowdown", 12, 9, 4}, {"extra_multiball", 12, 9, 4}, {"vxl_text1", 304, 16, 1},
+    };
+    for (const auto& s : sizes) {
+        KX::VoxelModel* model = registry.ActivateAs<KX::VoxelModel>(KX::GenerateHashFromString(s.name));
+        ASSERT_NE(model, nullptr) << s.name;
+        EXPECT_EQ(model->size.x, s.x) << s.name;
+        EXPECT_EQ(model->size.y, s.y) << s.name;
+        EXPECT_EQ(model->size.z, s.z) << s.name;
+    }
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+KX::u32 Le32(const std::string& d, size_t at) {
+    return static_cast<unsigned char>(d[at]) | (static_cast<unsigned char>(d[at + 1]) << 8) |
+           (static_cast<unsigned char>(d[at + 2]) << 16) | (static_cast<KX::u32>(static_cast<unsigned char>(d[at + 3])) << 24);
+}
+
+// Every sound is a WAVE file the game's loader accepts: PCM, one or two
+// channels, the "data" chunk right after "fmt ", the RIFF size matching the
+// file; and it holds between 0.05 and 3 seconds of sound that starts and
+// ends near silence unless it loops.
+TEST(ResXml, SoundsAreWaveFilesTheLoaderAccepts) {
+    int sounds = 0;
+    for (const Entry& e : ReadEntries()) {
+        if (e.group != "sounds")
+            continue;
+        ++sounds;
+        const std::string d = ReadWhole(kBuiltRes + "/" + e.file);
+        ASSERT_GE(d.size(), 45u) << e.id;
+        EXPECT_EQ(d.substr(0, 4), "RIFF") << e.id;
+        EXPECT_EQ(Le32(d, 4) + 8, d.size()) << e.id;
+        EXPECT_EQ(d.substr(8, 8), "WAVEfmt ") << e.id;
+        const KX::u32 fmt_size = Le32(d, 16);
+        ASSERT_GE(fmt_size, 16u) << e.id;
+        EXPECT_EQ(Le32(d, 20) & 0xFFFF, 1u) << e.id << " is not PCM";
+        const KX::u32 channels = Le32(d, 22) & 0xFFFF, rate = Le32(d, 24), bits = Le32(d, 34) & 0xFFFF;
+        EXPECT_TRUE(channels == 1 || channels == 2) << e.id;
+        ASSERT_EQ(d.substr(20 + fmt_size, 4), "data") << e.id;
+        ASSERT_EQ(bits, 16u) << e.id;
+        const KX::u32 bytes = Le32(d, 24 + fmt_size);
+        const double seconds = static_cast<double>(bytes) / (2.0 * channels * rate);
+        EXPECT_GT(seconds, 0.05) << e.id;
+        EXPECT_LT(seconds, 3.0) << e.id;
+        const size_t first = 28 + fmt_size, last = first + bytes - 2;
+        auto sample = [&](size_t at) { return static_cast<int16_t>(Le32(d, at) & 0xFFFF); };
+        int peak = 0;
+        for (size_t at = first; at <= last; at += 2)
+            peak = std::max(peak, std::abs(static_cast<int>(sample(at))));
+        EXPECT_GT(peak, 3000) << e.id << " is nearly silent";
+        EXPECT_LT(peak, 32767) << e.id << " clips";
+        if (e.id != "laseron" && e.id != "lasersolid") {
+            EXPECT_LT(std::abs(sample(first)), 300) << e.id << " starts with a click";
+            EXPECT_LT(std::abs(sample(last)), 300) << e.id << " ends with a click";
+        }
+    }
+    EXPECT_GE(sounds, 17);
+}
+
+// Every particle effect names sprite textures that res.xml lists: a missing
+// one would silently switch its emitter off.
+TEST(ResXml, ParticleEffectsUseListedTextures) {
+    std::set<std::string> textures;
+    const std::vector<Entry> entries = ReadEntries();
+    for (const Entry& e : entries)
+        if (e.group == "textures")
+            textures.insert(e.id);
+    int effects = 0;
+    for (const Entry& e : entries) {
+        if (e.group != "particles")
+            continue;
+        ++effects;
+        const std::string text = ReadWhole(kBuiltRes + "/" + e.file);
+        int emitters = 0;
+        for (size_t at = 0; (at = text.find("<sub_fx>", at)) != std::string::npos; ++at)
+            ++emitters;
+        EXPECT_GT(emitters, 0) << e.id;
+        int named = 0;
+        for (size_t at = 0; (at = text.find("<texture_file_name ", at)) != std::string::npos; ++at) {
+            const std::string tag = text.substr(at, text.find('>', at) - at);
+            const std::string file = Attribute(tag, "value");
+            EXPECT_TRUE(textures.count(file.substr(0, file.find('.')))) << e.id << ": " << file;
+            ++named;
+        }
+        EXPECT_EQ(named, emitters) << e.id << ": every emitter needs its sprite";
+    }
+    EXPECT_GE(effects, 5);
+}
+
+class ResXmlOnScreen : public KXTest::GLWindowTest {
+protected:
+    void SetUp() override {
+        if (!OpenWindow("res.xml", 256, 160))
+            GTEST_SKIP() << skip_reason;
+    }
+};
+
+TEST_F(ResXmlOnScreen, TexturesAndFontsLoad) {
+    KX::Resources registry;
+    KX::RegisterRenderResources(registry);
+    registry.SetResourceFolder(kBuiltRes.c_str());
+    ASSERT_TRUE(registry.Initialize(0, 0));
+    int loaded = 0;
+    for (const Entry& e : ReadEntries()) {
+        const KX::u32 id = KX::GenerateHashFromString(e.id.c_str());
+        if (e.group == "textures") {
+            KX::Texture2D* texture = registry.ActivateAs<KX::Texture2D>(id);
+            ASSERT_NE(texture, nullptr) << e.id;
+            EXPECT_GT(texture->width, 0u) << e.id;
+            ++loaded;
+        } else if (e.group == "fonts") {
+            EXPECT_NE(registry.ActivateAs<KX::Font>(id), nullptr) << e.id;
+            ++loaded;
+        }
+    }
+    EXPECT_GE(loaded, 8);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+# Runs every content generator twice, into two fresh folders, and fails when
+# any file differs between the two runs or a run fails.
+#   cmake -DGENERATORS="tool|args...;..." -DWORK=dir -P check_deterministic.cmake
+# Each entry of GENERATORS is a command whose arguments are separated by "|";
+# the text @OUT@ stands for the output folder of the run.
+file(REMOVE_RECURSE ${WORK})
+foreach(run a b)
+    file(MAKE_DIRECTORY ${WORK}/${run})
+    foreach(generator IN LISTS GENERATORS)
+        string(REPLACE "|" ";" command "${generator}")
+        string(REPLACE "@OUT@" "${WORK}/${run}" command "${command}")
+        execute_process(COMMAND ${command} RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "generator failed (${status}): ${command}")
+        endif()
+    endforeach()
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${WORK}/a ${WORK}/a/*)
+file(GLOB_RECURSE files_b RELATIVE ${WORK}/b ${WORK}/b/*)
+list(LENGTH files count)
+list(LENGTH files_b count_b)
+if(NOT count EQUAL count_b OR count EQUAL 0)
+    message(FATAL_ERROR "the runs wrote ${count} and ${count_b} files")
+endif()
+foreach(f IN LISTS files)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a/${f} ${WORK}/b/${f} RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0)
+        message(FATAL_ERROR "${f} differs between two runs")
+    endif()
+endforeach()
+message(STATUS "${count} generated files are identical in both runs")
+file(REMOVE_RECURSE ${WORK})
