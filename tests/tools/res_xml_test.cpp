@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_resources.h"
+#include "engine/audio/sound.h"
+#include "engine/effects/effects_resources.h"
+#include "engine/effects/particle_effect.h"
 #include "engine/foundation/hash.h"
 #include "engine/render/font.h"
 #include "engine/render/texture.h"
@@ -109,6 +114,12 @@ TEST(ResXml, ListsEveryResourceTheGameAsksFor) {
     for (const auto& w : wanted)
         for (const char* name : w.names)
             EXPECT_TRUE(listed.count(std::string(w.group) + "/" + name)) << w.group << " " << name;
+    // One medal per achievement.
+    for (int id = 0; id < 54; ++id) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "textures/medal_%02d", id);
+        EXPECT_TRUE(listed.count(name)) << name;
+    }
 }
 
 TEST(ResXml, VoxelModelsParseWithTheGameSizes) {
@@ -227,6 +238,27 @@ TEST(ResXml, ParticleEffectsUseListedTextures) {
     EXPECT_GE(effects, 5);
 }
 
+// Every sound decodes through the game's loader (without an audio device the
+// loader checks the file and keeps no buffer).
+TEST(ResXml, SoundsLoadThroughTheAudioLoader) {
+    KX::Resources registry;
+    KX::RegisterAudioResources(registry);
+    registry.SetResourceFolder(kBuiltRes.c_str());
+    ASSERT_TRUE(registry.Initialize(0, 0));
+    int sounds = 0;
+    for (const Entry& e : ReadEntries()) {
+        if (e.group != "sounds")
+            continue;
+        ++sounds;
+        KX::Sound* sound = registry.ActivateAs<KX::Sound>(KX::GenerateHashFromString(e.id.c_str()));
+        ASSERT_NE(sound, nullptr) << e.id;
+        EXPECT_TRUE(sound->IsCreated()) << e.id;
+        const bool loops = e.id == "laseron" || e.id == "lasersolid";
+        EXPECT_EQ(sound->loop, loops) << e.id;
+    }
+    EXPECT_GE(sounds, 17);
+}
+
 class ResXmlOnScreen : public KXTest::GLWindowTest {
 protected:
     void SetUp() override {
@@ -254,6 +286,36 @@ TEST_F(ResXmlOnScreen, TexturesAndFontsLoad) {
         }
     }
     EXPECT_GE(loaded, 8);
+}
+
+// Every particle effect parses and every one of its emitters finds its
+// sprite (an emitter without one would stay dark).
+TEST_F(ResXmlOnScreen, ParticleEffectsLoadWithTheirSprites) {
+    // Effects take their sprites from the program's registry, as in the game.
+    KX::Resources& registry = *KX::Resources::Access();
+    KX::RegisterRenderResources(registry);
+    KX::RegisterEffectResources(registry);
+    registry.SetResourceFolder(kBuiltRes.c_str());
+    ASSERT_TRUE(registry.Initialize(0, 0));
+    int effects = 0;
+    for (const Entry& e : ReadEntries()) {
+        if (e.group != "particles")
+            continue;
+        ++effects;
+        KX::ParticleEffect_Combi* effect =
+            registry.ActivateAs<KX::ParticleEffect_Combi>(KX::GenerateHashFromString(e.id.c_str()));
+        ASSERT_NE(effect, nullptr) << e.id;
+        ASSERT_GT(effect->emitters.count, 0u) << e.id;
+        for (KX::u32 i = 0; i < effect->emitters.count; ++i)
+            EXPECT_NE(effect->emitters[i]->texture, nullptr) << e.id << " emitter " << i;
+        // Played for a second it shows particles.
+        effect->Play();
+        for (int frame = 0; frame < 60; ++frame)
+            effect->Update(1.0f / 60);
+        EXPECT_GT(effect->LiveCount(), 0u) << e.id;
+    }
+    EXPECT_GE(effects, 5);
+    registry.Clear();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/files.h"
@@ -112,7 +113,10 @@ int main(int argc, char** argv) {
     const std::vector<u32> sky = Sky(320, 240);
     if (!KX::encodeJPG(file, sky.data(), 320, 240, 85) || !Save(dir + "/gfx/sample_sky.jpg", file))
         return 1;
-    for (const ZubrikTools::NamedImage& named : ZubrikTools::SceneTextures()) {
+    std::vector<ZubrikTools::NamedImage> images = ZubrikTools::SceneTextures();
+    for (ZubrikTools::NamedImage& named : ZubrikTools::InterfaceTextures())
+        images.push_back(std::move(named));
+    for (const ZubrikTools::NamedImage& named : images) {
         const std::vector<u32> pixels = named.image.Pixels();
         if (!KX::encodePNG(file, pixels.data(), named.image.Width(), named.image.Height()) ||
             !Save(dir + "/" + named.file, file))

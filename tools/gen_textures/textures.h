@@ -19,4 +19,8 @@ struct NamedImage {
 // "white" and the particle sprites.
 std::vector<NamedImage> SceneTextures();
 
+// The screens around the match: the logo, buttons, panels, frames, icons,
+// the 54 achievement medals and the program icon.
+std::vector<NamedImage> InterfaceTextures();
+
 }  // namespace ZubrikTools

@@ -1,0 +1,319 @@
+// zubrik-content-sheet: draws the whole built content on one picture, so a
+// reviewer sees every level, texture, model, sound and song at once.
+//
+// Usage: zubrik-content-sheet OUT.png RES_DIR SHOTS_DIR
+//
+// Levels come from the scrambled catalogue (each drawn brick by brick with
+// its normal and hard brick counts), textures and the sounds and songs from
+// the entries of RES_DIR/res.xml (pictures fitted on a checkerboard, sounds
+// as waveforms), voxel models from SHOTS_DIR/NAME.png, the viewer's
+// screenshots (tools/make_content_sheet.sh makes them). Missing pictures
+// leave an empty, labelled cell.
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/render/image_decode.h"
+#include "engine/render/image_encode.h"
+#include "game/game_info.h"
+#include "tools/gen_levels/level_catalogue.h"
+#include "tools/gen_textures/image.h"
+
+namespace {
+
+using namespace ZubrikTools;
+
+const Colour kBackground = Hex(0x14182A), kCell = Hex(0x1E2440), kLabel = Hex(0xE8ECF8), kHeading = Hex(0xFFC845);
+constexpr int kSheetWidth = 1600;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool LoadPicture(const std::string& path, Image& out) {
+    const std::string data = ReadFile(path);
+    if (data.empty())
+        return false;
+    std::vector<unsigned char> rgba;
+    unsigned long w = 0, h = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
+    if ((jpeg ? KX::decodeJPG(rgba, w, h, bytes, data.size()) : KX::decodePNG(rgba, w, h, bytes, data.size())) != 0)
+        return false;
+    out = Image(static_cast<int>(w), static_cast<int>(h));
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x) {
+            const unsigned char* p = &rgba[4 * (y * w + x)];
+            out.At(static_cast<int>(x), static_cast<int>(y)) = Colour{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+        }
+    return true;
+}
+
+// Draws `picture` scaled to fit a w x h box at (x, y), centred, by box
+// averaging when it shrinks.
+void DrawFitted(Image& sheet, const Image& picture, int x, int y, int w, int h) {
+    const float scale = std::min(static_cast<float>(w) / picture.Width(), static_cast<float>(h) / picture.Height());
+    const int dw = std::max(1, static_cast<int>(picture.Width() * scale)),
+              dh = std::max(1, static_cast<int>(picture.Height() * scale));
+    const int ox = x + (w - dw) / 2, oy = y + (h - dh) / 2;
+    for (int ty = 0; ty < dh; ++ty)
+        for (int tx = 0; tx < dw; ++tx) {
+            const int sx0 = static_cast<int>(tx / scale), sy0 = static_cast<int>(ty / scale);
+            const int sx1 = std::max(sx0 + 1, static_cast<int>((tx + 1) / scale));
+            const int sy1 = std::max(sy0 + 1, static_cast<int>((ty + 1) / scale));
+            Colour sum{0, 0, 0, 0};
+            int n = 0;
+            for (int sy = sy0; sy < std::min(sy1, picture.Height()); ++sy)
+                for (int sx = sx0; sx < std::min(sx1, picture.Width()); ++sx) {
+                    const Colour& c = picture.At(sx, sy);
+                    sum.r += c.r * c.a;
+                    sum.g += c.g * c.a;
+                    sum.b += c.b * c.a;
+                    sum.a += c.a;
+                    ++n;
+                }
+            if (n == 0 || sum.a <= 0)
+                continue;
+            sheet.Blend(ox + tx, oy + ty, Colour{sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / n});
+        }
+}
+
+void Checkerboard(Image& sheet, int x, int y, int w, int h) {
+    for (int yy = 0; yy < h; ++yy)
+        for (int xx = 0; xx < w; ++xx)
+            sheet.At(x + xx, y + yy) = ((xx / 8 + yy / 8) % 2) ? Hex(0x8A8A8A) : Hex(0x6A6A6A);
+}
+
+struct Entry {
+    std::string group, id, file;
+};
+
+std::string Attribute(const std::string& tag, const char* name) {
+    const std::string key = std::string(name) + "=\"";
+    const size_t at = tag.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + key.size();
+    return tag.substr(start, tag.find('"', start) - start);
+}
+
+std::vector<Entry> ReadEntries(const std::string& res) {
+    const std::string text = ReadFile(res + "/res.xml");
+    std::vector<Entry> entries;
+    std::string group;
+    for (size_t at = 0; (at = text.find('<', at)) != std::string::npos;) {
+        if (text.compare(at, 4, "<!--") == 0) {
+            at = text.find("-->", at);
+            continue;
+        }
+        const size_t end = text.find('>', at);
+        const std::string tag = text.substr(at, end - at + 1);
+        at = end;
+        for (const char* g : {"textures", "music", "sounds", "fonts", "particles", "voxels"}) {
+            if (tag == std::string("<") + g + ">")
+                group = g;
+            if (tag == std::string("</") + g + ">")
+                group.clear();
+        }
+        if (tag.compare(0, 6, "<item ") == 0) {
+            Entry e{group, Attribute(tag, "id"), Attribute(tag, "value")};
+            if (e.id.empty())
+                e.id = e.file.substr(0, e.file.find('.'));
+            if (e.id.compare(0, 7, "sample_") != 0)
+                entries.push_back(e);
+        }
+    }
+    return entries;
+}
+
+// Mono samples of a WAVE or Ogg Vorbis file, in [-1, 1].
+std::vector<float> LoadSamples(const std::string& path) {
+    std::vector<float> out;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0) {
+        OggVorbis_File file;
+        if (ov_fopen(path.c_str(), &file) != 0)
+            return out;
+        int section = 0;
+        float** pcm = nullptr;
+        long n = 0;
+        while ((n = ov_read_float(&file, &pcm, 4096, &section)) > 0)
+            for (long i = 0; i < n; ++i)
+                out.push_back(pcm[0][i]);
+        ov_clear(&file);
+        return out;
+    }
+    const std::string d = ReadFile(path);
+    if (d.size() < 44)
+        return out;
+    for (size_t at = 44; at + 1 < d.size(); at += 2)
+        out.push_back(static_cast<int16_t>(static_cast<unsigned char>(d[at]) | (static_cast<unsigned char>(d[at + 1]) << 8)) /
+                      32768.0f);
+    return out;
+}
+
+void Waveform(Image& sheet, const std::vector<float>& samples, int x, int y, int w, int h, const Colour& colour) {
+    for (int xx = 0; xx < w; ++xx)
+        sheet.At(x + xx, y + h / 2) = Hex(0x39406A);
+    if (samples.empty())
+        return;
+    for (int xx = 0; xx < w; ++xx) {
+        const size_t a = samples.size() * xx / w, b = std::max(a + 1, samples.size() * (xx + 1) / w);
+        float lo = 0, hi = 0;
+        for (size_t i = a; i < b && i < samples.size(); ++i) {
+            lo = std::min(lo, samples[i]);
+            hi = std::max(hi, samples[i]);
+        }
+        const int y0 = y + h / 2 - static_cast<int>(hi * (h / 2 - 1)), y1 = y + h / 2 - static_cast<int>(lo * (h / 2 - 1));
+        for (int yy = y0; yy <= y1; ++yy)
+            sheet.Blend(x + xx, yy, colour);
+    }
+}
+
+// Lays out cells in rows across the sheet.
+struct Grid {
+    int cell_w, cell_h, x = 20, y;
+    int Next(int& cx, int& cy) {
+        if (x + cell_w > kSheetWidth - 20) {
+            x = 20;
+            y += cell_h + 10;
+        }
+        cx = x;
+        cy = y;
+        x += cell_w + 10;
+        return 0;
+    }
+    int Bottom() const { return y + cell_h + 10; }
+};
+
+int Heading(Image& sheet, int y, const std::string& text) {
+    sheet.Text(text, 20, y + 10, 3, kHeading);
+    return y + 44;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: zubrik-content-sheet OUT.png RES_DIR SHOTS_DIR\n");
+        return 1;
+    }
+    const std::string res = argv[2], shots = argv[3];
+    const std::vector<Entry> entries = ReadEntries(res);
+    Image sheet(kSheetWidth, 9000, kBackground);  // cropped to what was drawn
+    sheet.Text("ZUBRIK CONTENT", 20, 20, 5, kLabel);
+    int y = 70;
+
+    // Levels.
+    std::vector<BrickCounts> counts;
+    const std::vector<std::string> problems = CheckCatalogue(res, Zubrik::DataFileKey(), 5, counts);
+    y = Heading(sheet, y, "LEVELS" + std::string(problems.empty() ? "" : "  (CATALOGUE PROBLEMS!)"));
+    Grid grid{240, 150, 20, y};
+    for (size_t i = 0; i <= counts.size(); ++i) {
+        int cx = 0, cy = 0;
+        grid.Next(cx, cy);
+        sheet.FillRoundedBox(cx, cy, cx + grid.cell_w, cy + grid.cell_h, 6, kCell);
+        char name[32];
+        std::snprintf(name, sizeof(name), i < counts.size() ? "lvl_%02zu.png" : "lvl_locked.png", i + 1);
+        Image level(1, 1);
+        if (LoadPicture(res + "/" + name, level)) {
+            sheet.FillRoundedBox(cx + 8, cy + 8, cx + 232, cy + 124, 4, Hex(0x1B2450));
+            for (int r = 0; r < 14; ++r)
+                for (int c = 0; c < 26; ++c) {
+                    const Colour px = level.At(c, r);
+                    if (px.a <= 0 || level.At(c - c % 2, r).a <= 0)
+                        continue;
+                    const bool hard = std::fabs(level.At(c - c % 2, r).g - 1) < 0.01f && level.At(c - c % 2, r).r < 0.01f;
+                    const Colour brick = hard ? Hex(0x709070) : px;
+                    const int bx = cx + 12 + c * 8, by = cy + 12 + r * 8;
+                    for (int yy = 0; yy < 7; ++yy)
+                        for (int xx = 0; xx < 8 - (c % 2); ++xx)
+                            sheet.At(bx + xx, by + yy) = yy == 0 ? Mix(brick, Hex(0xFFFFFF), 0.35f) : (yy == 6 ? Scaled(brick, 0.6f) : brick);
+                }
+        }
+        char label[64];
+        if (i < counts.size())
+            std::snprintf(label, sizeof(label), "%02zu  N%d H%d", i + 1, counts[i].normal, counts[i].hard);
+        else
+            std::snprintf(label, sizeof(label), "LOCKED");
+        sheet.Text(label, cx + 10, cy + 132, 2, kLabel);
+    }
+    y = grid.Bottom() + 10;
+
+    // Textures.
+    y = Heading(sheet, y, "TEXTURES");
+    grid = Grid{140, 160, 20, y};
+    for (const Entry& e : entries) {
+        if (e.group != "textures")
+            continue;
+        int cx = 0, cy = 0;
+        grid.Next(cx, cy);
+        sheet.FillRoundedBox(cx, cy, cx + grid.cell_w, cy + grid.cell_h, 6, kCell);
+        Checkerboard(sheet, cx + 6, cy + 6, 128, 128);
+        Image picture(1, 1);
+        if (LoadPicture(res + "/" + e.file, picture))
+            DrawFitted(sheet, picture, cx + 6, cy + 6, 128, 128);
+        sheet.Text(e.id.substr(0, 22), cx + 6, cy + 142, 1, kLabel);
+    }
+    y = grid.Bottom() + 10;
+
+    // Models.
+    y = Heading(sheet, y, "VOXEL MODELS");
+    grid = Grid{300, 250, 20, y};
+    for (const Entry& e : entries) {
+        if (e.group != "voxels")
+            continue;
+        int cx = 0, cy = 0;
+        grid.Next(cx, cy);
+        sheet.FillRoundedBox(cx, cy, cx + grid.cell_w, cy + grid.cell_h, 6, kCell);
+        Image shot(1, 1);
+        if (LoadPicture(shots + "/" + e.id + ".png", shot))
+            DrawFitted(sheet, shot, cx + 6, cy + 6, 288, 216);
+        sheet.Text(e.id, cx + 8, cy + 228, 2, kLabel);
+    }
+    y = grid.Bottom() + 10;
+
+    // Sounds and music as waveforms.
+    y = Heading(sheet, y, "SOUNDS AND MUSIC");
+    grid = Grid{300, 90, 20, y};
+    for (const Entry& e : entries) {
+        if (e.group != "sounds" && e.group != "music")
+            continue;
+        int cx = 0, cy = 0;
+        grid.Next(cx, cy);
+        sheet.FillRoundedBox(cx, cy, cx + grid.cell_w, cy + grid.cell_h, 6, kCell);
+        const std::vector<float> samples = LoadSamples(res + "/" + e.file);
+        Waveform(sheet, samples, cx + 8, cy + 8, 284, 56, e.group == "music" ? Hex(0xFF8A65) : Hex(0x4DD0E1));
+        char label[64];
+        std::snprintf(label, sizeof(label), "%s %.1fS", e.id.c_str(), samples.size() / 44100.0);
+        sheet.Text(label, cx + 8, cy + 72, 2, kLabel);
+    }
+    y = grid.Bottom() + 10;
+
+    // Particle effects and fonts by name.
+    y = Heading(sheet, y, "PARTICLE EFFECTS AND FONTS");
+    std::string names;
+    for (const Entry& e : entries)
+        if (e.group == "particles" || e.group == "fonts")
+            names += (names.empty() ? "" : "   ") + e.id;
+    sheet.Text(names, 20, y, 2, kLabel);
+    y += 40;
+
+    Image out(kSheetWidth, y);
+    for (int yy = 0; yy < y; ++yy)
+        for (int xx = 0; xx < kSheetWidth; ++xx)
+            out.At(xx, yy) = sheet.At(xx, yy);
+    const std::vector<KX::u32> pixels = out.Pixels();
+    std::vector<unsigned char> file;
+    if (!KX::encodePNG(file, pixels.data(), kSheetWidth, y) || !KX::WriteWholeFile(argv[1], file)) {
+        std::fprintf(stderr, "zubrik-content-sheet: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
