@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/foundation/settings.h"
+#include "engine/foundation/text_crypt.h"
 #include "engine/online/leaderboards.h"
+#include "game/game_info.h"
 #include "tests/support/score_server_process.h"
 #include "tests/support/temp_home.h"
 
@@ -38,7 +40,11 @@ TEST(GameOnline, TheGameSendsAQueuedScoreAtItsNextStart) {
         boards.EnterScore(0, s, nullptr, false);
         ASSERT_TRUE(boards.Flush(10.0));
         ASSERT_EQ(1u, boards.QueuedPosts().size());
+        // Written as the game writes it, with the game's key.
+        const char* previous = TextCrypt::key;
+        TextCrypt::key = Zubrik::DataFileKey();
         boards.SaveFile();
+        TextCrypt::key = previous;
     }
     // The game starts with the service configured again.
     settings->Set(g_online_endpoint, server.Endpoint().c_str());
@@ -46,6 +52,7 @@ TEST(GameOnline, TheGameSendsAQueuedScoreAtItsNextStart) {
     int status = -1;
     KXTest::RunAndCapture({ZUBRIK_GAME, "--frames", "240", "--fixed-step", "--fps-limit", "120"}, status);
     EXPECT_EQ(0, status);
+
     EXPECT_EQ(0, server.Stop());
     int count_status = -1;
     const std::string count =
