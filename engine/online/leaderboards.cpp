@@ -390,13 +390,15 @@ void Leaderboards::StoreLogin(const char* name, const char* new_mail) {
 }
 
 void Leaderboards::SetOnlinePlayerName(const char* name, const char* new_mail) {
-    TString clean_name(name);
-    TString clean_mail(new_mail);
-    if (!(clean_name == player_name && clean_mail == mail))
+    const TString clean_name(name);
+    const TString clean_mail(new_mail);
+    const bool unchanged = clean_name == player_name && clean_mail == mail;
+    if (!unchanged)
         StoreLogin(clean_name.c_str(), clean_mail.c_str());
     MakeXMLConform(player_name);
     MakeXMLConform(mail);
-    if (mail.IsEmpty())
+    // The same login again sends nothing.
+    if (unchanged || mail.IsEmpty())
         return;
     TString command("cmd=register&mail=");
     AppendPercentEncoded(command, mail.c_str());

@@ -79,6 +79,15 @@ TEST_F(ScoreServiceClientTest, RegistersPostsAndReadsTheOnlineTable) {
     EXPECT_TRUE(b->IsConnectedToOnlineService());
     EXPECT_TRUE(b->QueuedPosts().empty());
     EXPECT_EQ(2, StoredScores());
+    // The same login again sends nothing.
+    b->SetOnlinePlayerName(b->player_name.c_str(), "ann@example.org");
+    ASSERT_TRUE(b->Flush(10.0));
+    const std::string after_login = server->Log();
+    size_t registrations = 0;
+    for (size_t at = after_login.find("\"register\""); at != std::string::npos;
+         at = after_login.find("\"register\"", at + 1))
+        ++registrations;
+    EXPECT_EQ(1u, registrations);
 
     // Another player registers and posts a better score.
     std::unique_ptr<Leaderboards> other = MakeBoards();
