@@ -259,6 +259,73 @@ TEST(ResXml, SoundsLoadThroughTheAudioLoader) {
     EXPECT_GE(sounds, 17);
 }
 
+// A resource a layout names: its group in res.xml and its name.
+struct LayoutReference {
+    std::string group, name;
+};
+
+// The resources a layout text names through its picture, font, particles,
+// sound and music elements and its event sounds. Values that a variable
+// fills in at run time ("$...", "*...") and empty ones are left out.
+std::vector<LayoutReference> LayoutReferences(const std::string& text) {
+    static const struct {
+        const char* element;
+        const char* group;
+    } kElements[] = {
+        {"picture", "textures"}, {"font", "fonts"},         {"particles", "particles"},
+        {"sound", "sounds"},     {"enter_sound", "sounds"}, {"leave_sound", "sounds"},
+        {"click_sound", "sounds"}, {"music", "music"},
+    };
+    std::vector<LayoutReference> out;
+    for (size_t at = 0; (at = text.find('<', at)) != std::string::npos; ++at) {
+        const size_t end = text.find('>', at);
+        if (end == std::string::npos)
+            break;
+        const std::string tag = text.substr(at + 1, end - at - 1);
+        const std::string element = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+        for (const auto& k : kElements)
+            if (element == k.element) {
+                const std::string value = Attribute(tag, "value");
+                if (!value.empty() && value[0] != '$' && value[0] != '*')
+                    out.push_back({k.group, value.substr(0, value.find('.'))});
+            }
+    }
+    return out;
+}
+
+TEST(ResXml, LayoutReferencesAreFoundInTheirElements) {
+    const std::string layout =
+        "<layout><item id=\"a\"><picture value=\"logo\"/><font value=\"font_text\"/></item>"
+        "<animation><key><sound value=\"menu_click\"/><music value=\"$song\"/><picture value=\"*\"/></key>"
+        "<click_sound value=\"menu_back\"/><particles value=\"title_stars.xml\"/></animation></layout>";
+    const std::vector<LayoutReference> refs = LayoutReferences(layout);
+    ASSERT_EQ(refs.size(), 5u);
+    EXPECT_EQ(refs[0].group + ":" + refs[0].name, "textures:logo");
+    EXPECT_EQ(refs[1].group + ":" + refs[1].name, "fonts:font_text");
+    EXPECT_EQ(refs[2].group + ":" + refs[2].name, "sounds:menu_click");
+    EXPECT_EQ(refs[3].group + ":" + refs[3].name, "sounds:menu_back");
+    EXPECT_EQ(refs[4].group + ":" + refs[4].name, "particles:title_stars");
+}
+
+// Every resource that a built layout names is listed in res.xml in the
+// right group, so no screen loses a picture, a font or a sound.
+TEST(ResXml, EveryResourceALayoutNamesIsListed) {
+    std::set<std::string> listed;
+    for (const Entry& e : ReadEntries())
+        listed.insert(e.group + ":" + e.id);
+    int layouts = 0;
+    for (const fs::directory_entry& f : fs::recursive_directory_iterator(kBuiltRes)) {
+        const std::string name = f.path().filename().string();
+        if (name.compare(0, 7, "layout_") != 0 || f.path().extension() != ".xml")
+            continue;
+        ++layouts;
+        for (const LayoutReference& r : LayoutReferences(ReadWhole(f.path().string())))
+            EXPECT_TRUE(listed.count(r.group + ":" + r.name)) << name << " names " << r.group << " " << r.name;
+    }
+    if (layouts == 0)
+        GTEST_SKIP() << "the build holds no layout files yet";
+}
+
 class ResXmlOnScreen : public KXTest::GLWindowTest {
 protected:
     void SetUp() override {
