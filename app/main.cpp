@@ -26,6 +26,8 @@
 #include "engine/layout/layout_loader.h"
 #include "engine/layout/tutorials.h"
 #include "engine/locale/locale_manager.h"
+#include "engine/online/leaderboards.h"
+#include "engine/online/update_check.h"
 #include "engine/render/image_encode.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
@@ -384,6 +386,14 @@ int main(int argc, char** argv) {
     // loader; the tutorial overlay joins the frame.
     services.layout_loader = &KX::LoadStateLayout;
     services.tutorials = KX::Tutorials::Access();
+    // 6c. The score tables with the online score service ("online_endpoint")
+    //     and the update check ("update_endpoint"); both stay off while
+    //     their settings name no server. Their keys exist before the settings
+    //     file is read.
+    KX::Leaderboards leaderboards(KX::Settings::Access());
+    KX::UpdaterInterface update_check(KX::Settings::Access());
+    services.leaderboards = &leaderboards;
+    services.update_check = &update_check;
     game_manager->AttachServices(services);
 
     // 7. The game's states, then the settings file over the registered
@@ -492,6 +502,8 @@ int main(int argc, char** argv) {
     services.sound = nullptr;
     services.music = nullptr;
     services.particles = nullptr;
+    services.leaderboards = nullptr;
+    services.update_check = nullptr;
     game_manager->AttachServices(services);
     locale->SetManager(nullptr);
     runner.reset();

@@ -160,6 +160,9 @@ public:
     virtual void LoadFile() = 0;
     // Writes the file.
     virtual void SaveFile() = 0;
+    // Once per frame, before anything else of the frame: applies what came
+    // back from the network since the last frame.
+    virtual void Update() {}
     // The player is logged in to the online score service. Screens ask this
     // to show or hide their online parts; a table without an online service
     // answers false.

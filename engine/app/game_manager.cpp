@@ -129,6 +129,8 @@ void GameManager::Update() {
         return;
     if (frames_rendered == 0)
         FirstFrameBlock();
+    if (services.leaderboards)
+        services.leaderboards->Update();
 
     if (fixed_frame_step > 0.0)
         frame_timer.Advance(fixed_frame_step);

@@ -1,0 +1,184 @@
+#include "engine/online/http.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "engine/foundation/hash.h"
+#include "engine/online/url.h"
+
+namespace KX {
+
+int is_internet_available = -1;
+
+namespace {
+
+constexpr double kDefaultTimeoutSeconds = 5.0;
+constexpr long kMaxRedirects = 5;
+// A score table or a version number is a few kilobytes; anything far larger
+// is no answer of the services and is cut off.
+constexpr size_t kMaxResponseBytes = 4u << 20;
+
+struct Transfer {
+    std::string headers;
+    std::string body;
+    bool too_large = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    // Every response of a redirect chain starts with its status line; only the
+    // final response is kept.
+    if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0)
+        t->headers.clear();
+    t->headers.append(data, n);
+    return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->body.size() + n > kMaxResponseBytes) {
+        t->too_large = true;
+        return 0;  // ends the transfer with an error
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+}  // namespace
+
+void InitInternet() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool Comunication_HTTP::Get(const char* url, TString& result) {
+    result.Clear();
+    response.Clear();
+    parse_position = 0;
+    TString host;
+    if (!url || !DecomposeURL(url, &host, nullptr, nullptr) || host.IsEmpty())
+        return false;
+    InitInternet();
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return false;
+    const double timeout = options.timeout_seconds > 0.0 ? options.timeout_seconds : kDefaultTimeoutSeconds;
+    const long timeout_ms = static_cast<long>(timeout * 1000.0);
+    Transfer transfer;
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.ca_file.IsEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Zubrik/" ZUBRIK_VERSION);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+
+    response.Set(transfer.headers.data(), static_cast<u32>(transfer.headers.size()));
+    response.Append(transfer.body.data(), static_cast<u32>(transfer.body.size()));
+    if (code != CURLE_OK || transfer.too_large)
+        return false;
+    if (GetHttpResultCode() != 200)
+        return false;
+    // The body up to its first NUL byte.
+    const size_t length = std::strlen(transfer.body.c_str());
+    if (length == 0)
+        return false;
+    result.Set(transfer.body.data(), static_cast<u32>(length));
+    return true;
+}
+
+bool Comunication_HTTP::GetNextHeaderLine(u32& name_hash, TString& text) {
+    text.Clear();
+    const char* data = response.c_str();
+    const u32 size = response.Length();
+    if (parse_position >= size || data[parse_position] == '\0')
+        return false;
+    const u32 start = parse_position;
+    u32 value_start = 0;
+    bool named = false;
+    u32 p = start;
+    while (p < size && data[p] != '\0' && data[p] != '\r' && data[p] != '\n') {
+        if (!named && (data[p] == ' ' || data[p] == ':')) {
+            named = true;
+            u32 hash = GenerateHashFromString(data + start, p - start);
+            name_hash = hash ? hash : 1;
+            value_start = p + 1;
+            if (data[p] == ':' && value_start < size && data[value_start] == ' ')
+                ++value_start;
+        }
+        ++p;
+    }
+    const u32 end = p;
+    if (p < size && data[p] == '\r')
+        ++p;
+    if (p < size && data[p] == '\n')
+        ++p;
+    parse_position = p;
+    if (named) {
+        if (value_start > end)
+            value_start = end;
+        text.Set(data + value_start, end - value_start);
+        return true;
+    }
+    text.Set(data + start, end - start);
+    return false;
+}
+
+int Comunication_HTTP::GetHttpResultCode() {
+    parse_position = 0;
+    u32 hash = 0;
+    int status = 100;
+    while (GetNextHeaderLine(hash, line)) {
+        status = 0;
+        for (const char* p = line.c_str(); *p >= '0' && *p <= '9'; ++p)
+            status = status * 10 + (*p - '0');
+        if (status != 100)
+            return status;
+    }
+    return 100;
+}
+
+bool WebAccess::Open(const char* url) {
+    body.Clear();
+    succeeded = 0;
+    if (!url)
+        return false;
+    if (!Get(url, body))
+        return false;
+    succeeded = 1;
+    return true;
+}
+
+bool IsInternetAvailable(const char* host) {
+    (void)host;
+    if (is_internet_available < 0)
+        is_internet_available = 1;
+    return is_internet_available == 1;
+}
+
+void ResetInternetAvailableStatus() { is_internet_available = -1; }
+
+bool IsReachable(const char* host) {
+    (void)host;
+    return true;
+}
+
+}  // namespace KX

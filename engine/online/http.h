@@ -1,0 +1,93 @@
+// The online services' HTTP transport: one GET that brings back a body.
+//
+// KX::Comunication_HTTP::Get fetches a URL with libcurl (http and https,
+// certificates checked, IPv4 and IPv6, a port in the host honoured, proxies
+// from the environment, at most five redirects). The status line, the header
+// lines of the final response and the decoded body are kept in `response`,
+// which GetNextHeaderLine and GetHttpResultCode parse. A request succeeds
+// only with status 200 and a body of at least one byte; every other outcome
+// (unresolvable host, refused connection, TLS or certificate failure, a
+// time-out, another status, an empty body) is false with an empty result.
+//
+// Requests block the calling thread until they end or time out, so the game
+// makes them on the worker of online_requests.h, never on the main thread.
+// Objects are independent; several threads may each use their own.
+#pragma once
+
+#include "engine/foundation/tstring.h"
+#include "engine/foundation/types.h"
+
+namespace KX {
+
+// How a request is made. The defaults suit the game; the score services
+// take them from their settings.
+struct HttpOptions {
+    // Connecting, and the whole request from start to end, in seconds each.
+    // 0 or less counts as the default of 5 s.
+    double timeout_seconds = 5.0;
+    // A file of trusted certificates (PEM) used in place of the system's;
+    // empty = the system's store.
+    TString ca_file;
+};
+
+class Comunication_HTTP {
+public:
+    virtual ~Comunication_HTTP() = default;
+
+    // Fetches `url` (see the top of this header). `result` is emptied first
+    // and on success holds the body up to its first NUL byte.
+    bool Get(const char* url, TString& result);
+
+    // Parses the next line of `response` from `parse_position`. The first
+    // " " or ":" ends the line's name: `name_hash` is its hash (1 when that
+    // would be 0), one space after the separator is skipped, and `text` is
+    // the rest up to the carriage return; true. A line without a separator
+    // (the empty line ending the header) gives `text` = the whole line and
+    // false; so does the end of the response or a NUL byte (text empty).
+    // The position moves past the line and its line feed.
+    bool GetNextHeaderLine(u32& name_hash, TString& text);
+
+    // The first status of `response` other than 100, read from its start
+    // (100 when there is none). Leaves parse_position after the status line.
+    int GetHttpResultCode();
+
+    HttpOptions options;
+    // Status line and header lines of the last response (each ending in
+    // "\r\n"), the empty line, then its body.
+    TString response;
+    u32 parse_position = 0;
+    // The value text of the line last parsed.
+    TString line;
+};
+
+// One request and its result.
+class WebAccess : public Comunication_HTTP {
+public:
+    // Forgets the previous result; false for a null URL; otherwise Get(url,
+    // body), and on success `succeeded` becomes 1.
+    bool Open(const char* url);
+    // 1 after a successful Open, else 0.
+    int Read() const { return succeeded; }
+    // string = the body of the last successful request.
+    void GetBufferAsString(TString& string) const { string = body; }
+
+    TString body;
+    int succeeded = 0;
+};
+
+// The process-wide availability flag: -1 not yet determined, 1 available,
+// 0 not available. Layout conditions and data-file sections ask for it.
+extern int is_internet_available;
+
+// Sets an undetermined flag to 1 (no probe is made) and tells whether it is
+// 1. `host` is not used.
+bool IsInternetAvailable(const char* host);
+// The flag becomes undetermined again (on every wake-up).
+void ResetInternetAvailableStatus();
+// Always true.
+bool IsReachable(const char* host);
+// Prepares the transport library; safe to call any number of times and from
+// any thread. Get calls it itself.
+void InitInternet();
+
+}  // namespace KX

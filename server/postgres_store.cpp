@@ -1,0 +1,229 @@
+// PostgreSQL store: a small pool of connections, each with the statements
+// prepared once. Several server processes may share one database: the schema
+// is created under an advisory lock and every write is one statement.
+#include <libpq-fe.h>
+#include <openssl/rand.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "server/score_store.h"
+
+namespace ZubrikServer {
+
+namespace {
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS players (id BIGSERIAL PRIMARY KEY, mail_hash TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL, created BIGINT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores (id BIGSERIAL PRIMARY KEY,"
+    " player_id BIGINT NOT NULL REFERENCES players(id), board TEXT NOT NULL,"
+    " score BIGINT NOT NULL, created BIGINT NOT NULL, post_id TEXT,"
+    " UNIQUE (player_id, post_id));"
+    "CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, player_id, score);";
+
+// An arbitrary number all servers of this program agree on.
+const char* const kSchemaLock = "SELECT pg_advisory_lock(73054217)";
+const char* const kSchemaUnlock = "SELECT pg_advisory_unlock(73054217)";
+
+struct Prepared {
+    const char* name;
+    const char* sql;
+    int params;
+};
+
+const Prepared kStatements[] = {
+    {"upsert_player",
+     "INSERT INTO players (mail_hash, name, created) VALUES ($1, $2, $3::bigint)"
+     " ON CONFLICT (mail_hash) DO UPDATE SET name = excluded.name",
+     3},
+    {"find_player", "SELECT id FROM players WHERE mail_hash = $1", 1},
+    {"insert_score",
+     "INSERT INTO scores (player_id, board, score, created, post_id)"
+     " VALUES ($1::bigint, $2, $3::bigint, $4::bigint, NULLIF($5, '')) ON CONFLICT DO NOTHING",
+     5},
+    {"top",
+     "SELECT p.name, b.best, b.first, (p.mail_hash = $5)::int FROM"
+     " (SELECT player_id, MAX(score) AS best, MIN(created) AS first FROM scores"
+     "  WHERE board = $1 AND created >= $2::bigint GROUP BY player_id) AS b"
+     " JOIN players p ON p.id = b.player_id"
+     " ORDER BY b.best DESC, b.first ASC, b.player_id ASC LIMIT $4::int OFFSET $3::int",
+     5},
+    {"count", "SELECT COUNT(*) FROM scores", 0},
+};
+
+class Result {
+public:
+    explicit Result(PGresult* r) : result(r) {}
+    ~Result() { PQclear(result); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    bool Ok() const {
+        const ExecStatusType s = PQresultStatus(result);
+        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+    }
+    PGresult* result;
+};
+
+class PostgresStore : public ScoreStore {
+public:
+    ~PostgresStore() override {
+        for (PGconn* c : all)
+            PQfinish(c);
+    }
+
+    bool Open(const std::string& uri, int connections, std::string& error) {
+        if (connections < 1)
+            connections = 1;
+        for (int i = 0; i < connections; ++i) {
+            PGconn* c = PQconnectdb(uri.c_str());
+            if (!c || PQstatus(c) != CONNECTION_OK) {
+                error = std::string("cannot connect to PostgreSQL: ") + (c ? PQerrorMessage(c) : "out of memory");
+                PQfinish(c);
+                return false;
+            }
+            all.push_back(c);
+            if (i == 0 && !CreateSchema(c, error))
+                return false;
+            for (const Prepared& p : kStatements) {
+                Result r(PQprepare(c, p.name, p.sql, p.params, nullptr));
+                if (!r.Ok()) {
+                    error = std::string("cannot prepare a statement: ") + PQerrorMessage(c);
+                    return false;
+                }
+            }
+        }
+        idle = all;
+        return true;
+    }
+
+    std::string Salt() override { return salt; }
+
+    bool RegisterPlayer(const std::string& mail_hash, const std::string& name, long long now) override {
+        const std::string created = std::to_string(now);
+        const char* values[] = {mail_hash.c_str(), name.c_str(), created.c_str()};
+        Lease lease(*this);
+        Result r(PQexecPrepared(lease.conn, "upsert_player", 3, values, nullptr, nullptr, 0));
+        return r.Ok();
+    }
+
+    AddOutcome AddScore(const std::string& mail_hash, const std::string& board, long long score,
+                        const std::string& post_id, long long now) override {
+        Lease lease(*this);
+        const char* find[] = {mail_hash.c_str()};
+        Result player(PQexecPrepared(lease.conn, "find_player", 1, find, nullptr, nullptr, 0));
+        if (!player.Ok())
+            return AddOutcome::Failed;
+        if (PQntuples(player.result) == 0)
+            return AddOutcome::UnknownPlayer;
+        const std::string score_text = std::to_string(score);
+        const std::string created = std::to_string(now);
+        const char* values[] = {PQgetvalue(player.result, 0, 0), board.c_str(), score_text.c_str(), created.c_str(),
+                                post_id.c_str()};
+        Result r(PQexecPrepared(lease.conn, "insert_score", 5, values, nullptr, nullptr, 0));
+        if (!r.Ok())
+            return AddOutcome::Failed;
+        return std::atoll(PQcmdTuples(r.result)) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
+    }
+
+    bool TopScores(const std::string& board, long long since, int offset, int limit, const std::string& own_hash,
+                   std::vector<TopRow>& rows) override {
+        rows.clear();
+        const std::string since_text = std::to_string(since);
+        const std::string offset_text = std::to_string(offset);
+        const std::string limit_text = std::to_string(limit);
+        const char* values[] = {board.c_str(), since_text.c_str(), offset_text.c_str(), limit_text.c_str(),
+                                own_hash.c_str()};
+        Lease lease(*this);
+        Result r(PQexecPrepared(lease.conn, "top", 5, values, nullptr, nullptr, 0));
+        if (!r.Ok())
+            return false;
+        for (int i = 0; i < PQntuples(r.result); ++i) {
+            TopRow row;
+            row.name = PQgetvalue(r.result, i, 0);
+            row.score = std::atoll(PQgetvalue(r.result, i, 1));
+            row.date = std::atoll(PQgetvalue(r.result, i, 2));
+            row.own = std::atoi(PQgetvalue(r.result, i, 3)) != 0;
+            rows.push_back(row);
+        }
+        return true;
+    }
+
+    long long CountScores() override {
+        Lease lease(*this);
+        Result r(PQexecPrepared(lease.conn, "count", 0, nullptr, nullptr, nullptr, 0));
+        if (!r.Ok() || PQntuples(r.result) != 1)
+            return -1;
+        return std::atoll(PQgetvalue(r.result, 0, 0));
+    }
+
+private:
+    // A connection taken from the pool for one operation; a broken one is
+    // reset before it goes back.
+    class Lease {
+    public:
+        explicit Lease(PostgresStore& s) : store(s) {
+            std::unique_lock<std::mutex> lock(store.mutex);
+            store.available.wait(lock, [this] { return !store.idle.empty(); });
+            conn = store.idle.back();
+            store.idle.pop_back();
+        }
+        ~Lease() {
+            if (PQstatus(conn) != CONNECTION_OK)
+                PQreset(conn);
+            std::lock_guard<std::mutex> lock(store.mutex);
+            store.idle.push_back(conn);
+            store.available.notify_one();
+        }
+        PostgresStore& store;
+        PGconn* conn = nullptr;
+    };
+
+    bool CreateSchema(PGconn* c, std::string& error) {
+        Result quiet(PQexec(c, "SET client_min_messages = warning"));
+        Result lock(PQexec(c, kSchemaLock));
+        Result schema(PQexec(c, kSchema));
+        bool ok = lock.Ok() && schema.Ok();
+        if (ok) {
+            unsigned char raw[32];
+            RAND_bytes(raw, sizeof raw);
+            static const char kHex[] = "0123456789abcdef";
+            std::string fresh;
+            for (unsigned char b : raw) {
+                fresh += kHex[b >> 4];
+                fresh += kHex[b & 15];
+            }
+            const char* values[] = {fresh.c_str()};
+            Result put(PQexecParams(c, "INSERT INTO meta (key, value) VALUES ('salt', $1) ON CONFLICT DO NOTHING", 1,
+                                    nullptr, values, nullptr, nullptr, 0));
+            Result get(PQexec(c, "SELECT value FROM meta WHERE key = 'salt'"));
+            ok = put.Ok() && get.Ok() && PQntuples(get.result) == 1;
+            if (ok)
+                salt = PQgetvalue(get.result, 0, 0);
+        }
+        if (!ok)
+            error = std::string("cannot prepare the PostgreSQL database: ") + PQerrorMessage(c);
+        Result unlock(PQexec(c, kSchemaUnlock));
+        return ok && !salt.empty();
+    }
+
+    std::mutex mutex;
+    std::condition_variable available;
+    std::vector<PGconn*> all;
+    std::vector<PGconn*> idle;
+    std::string salt;
+};
+
+}  // namespace
+
+std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& uri, int connections, std::string& error) {
+    std::unique_ptr<PostgresStore> store(new PostgresStore);
+    if (!store->Open(uri, connections, error))
+        return nullptr;
+    return store;
+}
+
+}  // namespace ZubrikServer

@@ -1,0 +1,211 @@
+#include "engine/online/http.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/foundation/hash.h"
+#include "engine/online/online_requests.h"
+
+namespace {
+
+using KX::TString;
+
+const std::string kData = ZUBRIK_ONLINE_TEST_DATA;
+
+// A loopback HTTP(S) server on a free port for the length of a test.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(bool tls = false) {
+        if (tls)
+            server.reset(new httplib::SSLServer((kData + "/server.pem").c_str(), (kData + "/server.key").c_str()));
+        else
+            server.reset(new httplib::Server);
+        server->Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
+        server->Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        server->Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "text/plain");
+        });
+        server->Get("/number-first", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("7\nseven", "text/plain");
+        });
+        server->Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write("1f first ", 9);
+                    sink.write("part|second", 11);
+                } else {
+                    sink.done();
+                }
+                return true;
+            });
+        });
+        server->Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+        server->Get("/query", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_param_value("a") + "," + req.get_param_value("b"), "text/plain");
+        });
+        port = server->bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server->listen_after_bind(); });
+        while (!server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server->stop();
+        thread.join();
+    }
+    std::string Url(const char* path, const char* host = "127.0.0.1", const char* scheme = "http") const {
+        return std::string(scheme) + "://" + host + ":" + std::to_string(port) + path;
+    }
+
+    std::unique_ptr<httplib::Server> server;
+    int port = 0;
+    std::thread thread;
+};
+
+TEST(CommunicationHTTP, SucceedsOnlyWithStatus200AndABody) {
+    LoopbackServer server;
+    const struct {
+        const char* path;
+        bool ok;
+        const char* body;
+    } cases[] = {
+        {"/ok", true, "hello"},
+        {"/missing", false, ""},
+        {"/empty", false, ""},
+        {"/number-first", true, "7\nseven"},  // a number on the first line is body, not a chunk size
+        {"/chunked", true, "1f first part|second"},
+        {"/moved", true, "hello"},
+        {"/query?a=1&b=2", true, "1,2"},
+    };
+    for (const auto& c : cases) {
+        KX::WebAccess access;
+        EXPECT_EQ(c.ok, access.Open(server.Url(c.path).c_str())) << c.path;
+        EXPECT_EQ(c.ok ? 1 : 0, access.Read()) << c.path;
+        TString body("-");
+        access.GetBufferAsString(body);
+        EXPECT_STREQ(c.body, body.c_str()) << c.path;
+    }
+    KX::WebAccess missing;
+    missing.Open(server.Url("/missing").c_str());
+    EXPECT_EQ(404, missing.GetHttpResultCode());
+    EXPECT_FALSE(KX::WebAccess().Open(nullptr));
+}
+
+TEST(CommunicationHTTP, ParsesStatusAndHeaderLines) {
+    KX::Comunication_HTTP http;
+    http.response = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nbody";
+    EXPECT_EQ(100, http.GetHttpResultCode());  // the empty line ends the search
+    http.response = "HTTP/1.1 100 Continue\r\nHTTP/1.1 404 Not Found\r\n\r\n";
+    EXPECT_EQ(404, http.GetHttpResultCode());
+
+    http.response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nNoSeparator\r\n\r\n";
+    http.parse_position = 0;
+    KX::u32 hash = 0;
+    TString text;
+    ASSERT_TRUE(http.GetNextHeaderLine(hash, text));
+    EXPECT_EQ(KX::GenerateHashFromString("HTTP/1.1"), hash);
+    EXPECT_STREQ("200 OK", text.c_str());
+    ASSERT_TRUE(http.GetNextHeaderLine(hash, text));
+    EXPECT_EQ(KX::GenerateHashFromString("Content-Type"), hash);
+    EXPECT_STREQ("text/plain", text.c_str());
+    EXPECT_FALSE(http.GetNextHeaderLine(hash, text));
+    EXPECT_STREQ("NoSeparator", text.c_str());
+    EXPECT_FALSE(http.GetNextHeaderLine(hash, text));
+    EXPECT_STREQ("", text.c_str());
+    EXPECT_FALSE(http.GetNextHeaderLine(hash, text));  // end of the response
+}
+
+// A port that refuses: bound and closed again.
+int RefusingPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(CommunicationHTTP, RefusedUnresolvableAndSilentServersFail) {
+    KX::WebAccess access;
+    access.options.timeout_seconds = 0.5;
+    EXPECT_FALSE(access.Open(("http://127.0.0.1:" + std::to_string(RefusingPort()) + "/").c_str()));
+    EXPECT_FALSE(access.Open("http://no-such-host.invalid/"));
+
+    // Accepts connections (the backlog does) but never answers.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ASSERT_EQ(0, listen(fd, 4));
+    access.options.timeout_seconds = 0.3;
+    EXPECT_FALSE(access.Open(("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/").c_str()));
+    TString body("-");
+    access.GetBufferAsString(body);
+    EXPECT_TRUE(body.IsEmpty());
+    close(fd);
+}
+
+TEST(CommunicationHTTP, HttpsChecksTheCertificate) {
+    LoopbackServer server(true);
+    KX::WebAccess access;
+    access.options.ca_file = (kData + "/ca.pem").c_str();
+    EXPECT_TRUE(access.Open(server.Url("/ok", "localhost", "https").c_str()));
+    // The certificate names "localhost", not the address.
+    EXPECT_FALSE(access.Open(server.Url("/ok", "127.0.0.1", "https").c_str()));
+    // Without the test authority (the system's store) it is not trusted.
+    KX::WebAccess untrusted;
+    EXPECT_FALSE(untrusted.Open(server.Url("/ok", "localhost", "https").c_str()));
+}
+
+TEST(OnlineRequests, CompletionsRunInOrderOnTheCallingThread) {
+    LoopbackServer server;
+    KX::OnlineRequests requests;
+    std::string seen;
+    const std::thread::id self = std::this_thread::get_id();
+    bool same_thread = true;
+    for (const char* path : {"/query?a=x&b=1", "/missing", "/query?a=y&b=2"}) {
+        requests.Submit(TString(server.Url(path).c_str()), KX::HttpOptions(), [&](const KX::OnlineResult& r) {
+            same_thread = same_thread && std::this_thread::get_id() == self;
+            seen += r.succeeded ? r.body.c_str() : ("!" + std::to_string(r.status)).c_str();
+            seen += ";";
+        });
+    }
+    EXPECT_EQ(3u, requests.Outstanding());
+    ASSERT_TRUE(requests.WaitIdle(10.0));
+    EXPECT_EQ("", seen);  // nothing runs before ApplyResults
+    EXPECT_EQ(3u, requests.ApplyResults());
+    EXPECT_EQ("x,1;!404;y,2;", seen);
+    EXPECT_TRUE(same_thread);
+    EXPECT_EQ(0u, requests.Outstanding());
+}
+
+TEST(InternetFlag, StartsUndeterminedAndResets) {
+    KX::ResetInternetAvailableStatus();
+    EXPECT_EQ(-1, KX::is_internet_available);
+    EXPECT_TRUE(KX::IsInternetAvailable(nullptr));
+    EXPECT_EQ(1, KX::is_internet_available);
+    KX::ResetInternetAvailableStatus();
+    EXPECT_EQ(-1, KX::is_internet_available);
+}
+
+}  // namespace

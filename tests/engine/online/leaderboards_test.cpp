@@ -1,0 +1,275 @@
+#include "engine/online/leaderboards.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "engine/foundation/files.h"
+#include "engine/foundation/settings.h"
+#include "engine/foundation/text_crypt.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using namespace KX;
+
+class LeaderboardsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings::Access();
+        Leaderboards::RegisterSettings(settings);
+        settings->Defaults();
+        boards.reset(new Leaderboards(settings));
+        table = boards->RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    }
+    void TearDown() override {
+        boards.reset();
+        settings->Defaults();
+    }
+
+    int Insert(u64 score, const char* name, u32 date = kScoreDateNone) {
+        Leaderboard_Score s{score, date};
+        return table->InsertScore(s, name, true);
+    }
+    std::string Names(bool local = true) const {
+        std::string out;
+        for (const Leaderboard_TableEntry* e : local ? table->local_entries : table->online_entries)
+            out += std::string(e->name.c_str()) + "=" + std::to_string(e->score) + " ";
+        return out;
+    }
+
+    KXTest::TempHome home;
+    Settings* settings = nullptr;
+    std::unique_ptr<Leaderboards> boards;
+    Leaderboard_Table* table = nullptr;
+};
+
+TEST_F(LeaderboardsTest, RanksBetterFirstAndEqualScoresAfterExistingOnes) {
+    EXPECT_EQ(1, Insert(300, "a"));
+    EXPECT_EQ(2, Insert(200, "b"));
+    EXPECT_EQ(3, Insert(100, "c"));
+    EXPECT_EQ(4, Insert(100, "d"));  // equal to the third line: fourth
+    EXPECT_EQ(1, Insert(400, "e"));
+    EXPECT_EQ("e=400 a=300 b=200 c=100 d=100 ", Names());
+    // The same name and score again is refused, whatever the date.
+    EXPECT_EQ(0, Insert(300, "a"));
+    EXPECT_EQ(0, Insert(300, "a", 12345));
+    // A used score (date 0) is never inserted; an inserted one is marked used.
+    Leaderboard_Score s{50, 1};
+    EXPECT_EQ(6, table->InsertScore(s, "f", true));
+    EXPECT_EQ(kScoreDateUsed, s.date);
+    EXPECT_EQ(0, table->InsertScore(s, "f", true));
+}
+
+TEST_F(LeaderboardsTest, FormatsDecideWhatIsBetter) {
+    Leaderboard_Table* low = boards->RegisterTable(1, "Time", "", Leaderboard_FloatLow, 0);
+    low->FillWithDefaults("slow", 9.5, "fast", 1.25, "mid", 4.0, static_cast<const char*>(nullptr));
+    ASSERT_EQ(3u, low->local_entries.Count());
+    EXPECT_STREQ("fast", low->local_entries[0]->name.c_str());
+    EXPECT_STREQ("slow", low->local_entries[2]->name.c_str());
+    EXPECT_EQ(kScoreDateDefault, low->local_entries[0]->date);
+
+    Leaderboard_Table* signed_table = boards->RegisterTable(2, "S", "", Leaderboard_Signed64, 0);
+    signed_table->FillWithDefaults("minus", -5, "plus", 5, static_cast<const char*>(nullptr));
+    EXPECT_STREQ("plus", signed_table->local_entries[0]->name.c_str());
+    EXPECT_EQ(static_cast<u64>(-5ll), signed_table->local_entries[1]->score);
+}
+
+TEST_F(LeaderboardsTest, NamesAreCleanedCutAndHashed) {
+    Leaderboard_Table* short_names = boards->RegisterTable(1, "N", "", Leaderboard_Unsigned32, 4);
+    Leaderboard_Score s{7, kScoreDateNone};
+    short_names->InsertScore(s, "say \"hi\"", true);
+    const Leaderboard_TableEntry* e = short_names->local_entries[0];
+    EXPECT_STREQ("say ", e->name.c_str());
+    EXPECT_EQ(LeaderboardEntryHash("say ", 7), e->hash);
+    Leaderboard_TableEntry quoted;
+    quoted.Set(Leaderboard_Score{1, 1}, "a\"b", 0);
+    EXPECT_STREQ("a'b", quoted.name.c_str());
+}
+
+TEST_F(LeaderboardsTest, EnterScoreNamesTheLineAndReplacesSameName) {
+    Leaderboard_Score s{500, kScoreDateNone};
+    boards->EnterScore(0, s, nullptr, false);
+    EXPECT_EQ("You=500 ", Names());
+    EXPECT_TRUE(boards->dirty);
+    boards->player_name = "Ann";
+    Leaderboard_Score t{600, kScoreDateNone};
+    boards->EnterScore(0, t, nullptr, false);
+    Leaderboard_Score u{100, kScoreDateNone};
+    boards->EnterScore(0, u, "ann", true);
+    EXPECT_EQ("You=500 ann=100 ", Names());
+    Leaderboard_Score v{1, kScoreDateNone};
+    boards->EnterScore(9, v, "x", false);  // no such table: nothing
+    // Not logged in: nothing is queued for the service.
+    EXPECT_TRUE(boards->QueuedPosts().empty());
+
+    u32 asked_rank = 0;
+    boards->on_enter_name = [&](Leaderboard_Table*, u32 rank, const Leaderboard_Score&) { asked_rank = rank; };
+    Leaderboard_Score w{300, kScoreDateNone};
+    boards->EnterScore(0, w, nullptr, false);
+    EXPECT_EQ(2u, asked_rank);
+    EXPECT_EQ(2u, table->local_entries.Count());  // the hook names it, nothing entered here
+}
+
+TEST_F(LeaderboardsTest, ModeChangesDropOnlineLines) {
+    EXPECT_FALSE(boards->SetLeaderboardMode(0));
+    LeaderboardsXML reader(boards.get());
+    reader.ReadDocument(
+        "<leaderboard><onlinesync/><online_entry value=\"ZubrikEasy\"><rank value=\"1\"/><score value=\"9\"/>"
+        "<name value=\"x\"/></online_entry></leaderboard>");
+    EXPECT_EQ(1u, table->online_entries.Count());
+    EXPECT_TRUE(boards->SetLeaderboardMode(1));
+    EXPECT_EQ(0u, table->online_entries.Count());
+    reader.ReadDocument(
+        "<leaderboard><onlinesync/><online_entry value=\"ZubrikEasy\"><rank value=\"1\"/><score value=\"9\"/>"
+        "<name value=\"x\"/></online_entry></leaderboard>");
+    EXPECT_FALSE(boards->SetLeaderboardMode(1));
+    EXPECT_EQ(1u, table->online_entries.Count());
+}
+
+TEST_F(LeaderboardsTest, RepliesKeepAPlaceholderOnlyWhenItIsAlone) {
+    LeaderboardsXML reader(boards.get());
+    u32 code = 0;
+    std::string message;
+    boards->on_server_message = [&](u32 c, const TString& m) {
+        code = c;
+        message = m.c_str();
+    };
+    reader.ReadDocument(
+        "<leaderboard><onlinesync/><no_scores_yet/><online_entry value=\"ZubrikEasy\"><rank value=\"1\"/>"
+        "<score value=\"0\"/><name value=\"\"/></online_entry></leaderboard>");
+    ASSERT_EQ(1u, table->online_entries.Count());
+    EXPECT_TRUE(table->online_entries[0]->no_scores_yet);
+    EXPECT_EQ(0u, code);
+
+    table->ClearOnline();
+    reader.ReadDocument(
+        "<leaderboard><onlinesync/><code value=\"3\"/><message value=\"hello &amp; welcome\"/>"
+        "<online_entry value=\"ZubrikEasy\"><rank value=\"1\"/><score value=\"50\"/><name value=\"b\"/></online_entry>"
+        "<online_entry value=\"ZubrikEasy\"><rank value=\"2\"/><score value=\"90\"/><name value=\"a\"/><own_score/>"
+        "</online_entry><no_scores_yet/><online_entry value=\"ZubrikEasy\"><rank value=\"3\"/><score value=\"1\"/>"
+        "<name value=\"p\"/></online_entry><online_entry value=\"Other\"><rank value=\"1\"/></online_entry>"
+        "</leaderboard>");
+    EXPECT_EQ("b=50 a=90 ", Names(false));
+    EXPECT_EQ(3u, code);
+    EXPECT_EQ("hello & welcome", message);
+    // Sorted on first use.
+    boards->SetLeaderboardMode(0);
+}
+
+TEST_F(LeaderboardsTest, OnlineLinesAreSortedBeforeUse) {
+    LeaderboardsXML reader(boards.get());
+    boards->mode = 1;
+    reader.ReadDocument(
+        "<leaderboard><onlinesync/><online_entry value=\"ZubrikEasy\"><rank value=\"2\"/><score value=\"5\"/>"
+        "<name value=\"low\"/></online_entry><online_entry value=\"ZubrikEasy\"><rank value=\"1\"/>"
+        "<score value=\"8\"/><name value=\"high\"/></online_entry></leaderboard>");
+    const Leaderboard_TableEntry* first = table->GetEntryByRank(1, false);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("high", first->name.c_str());
+    EXPECT_EQ(nullptr, table->GetEntryByRank(3, false));
+    // No service configured: an empty list is not requested.
+    Leaderboard_Table* other = boards->RegisterTable(1, "N", "ZubrikNormal", Leaderboard_Signed64, 64);
+    EXPECT_EQ(nullptr, other->GetEntryByRank(1, false));
+    EXPECT_FALSE(other->IsOnlineListLoading());
+}
+
+TEST_F(LeaderboardsTest, AchievementsAreQueuedOnceAndAnnouncedOneAtATime) {
+    boards->RegisterAchievement(0, "a0", "d0", "first");
+    boards->RegisterAchievement(1, "a1", "d1", "second");
+    boards->ManuallyTriggerAchievement(0);  // no hook: achieved, not queued
+    EXPECT_TRUE(boards->GetAchievementByID(0)->achieved);
+    EXPECT_EQ(0u, boards->message_queue.Count());
+
+    bool accept = false;
+    std::string shown;
+    boards->on_achievement_message = [&](Leaderboard_Achievement* a) {
+        shown += a->name.c_str();
+        return accept;
+    };
+    boards->GetAchievementByID(0)->achieved = false;
+    boards->ManuallyTriggerAchievement(0);
+    boards->ManuallyTriggerAchievement(0);
+    boards->ManuallyTriggerAchievement(1);
+    EXPECT_EQ(2u, boards->message_queue.Count());
+    boards->TriggerAchievementMessages();  // not shown yet: stays first
+    EXPECT_EQ("a0", shown);
+    accept = true;
+    boards->TriggerAchievementMessages();
+    boards->TriggerAchievementMessages();
+    boards->TriggerAchievementMessages();
+    EXPECT_EQ("a0a0a1", shown);
+    EXPECT_EQ(0u, boards->message_queue.Count());
+    EXPECT_EQ(boards->GetAchievementByOnlineID("second"), boards->GetAchievementByID(1));
+}
+
+TEST_F(LeaderboardsTest, FileRoundTripsAndRejectsTampering) {
+    table->FillWithDefaults("Def", 1000, static_cast<const char*>(nullptr));
+    Insert(5000, "Ann & <Bob>", 1000);
+    boards->RegisterAchievement(3, "a", "d", "x");
+    boards->ManuallyTriggerAchievement(3);
+    boards->player_name = "Ann";
+    boards->mail = "ann@example.org";
+    boards->SaveFile();
+    EXPECT_FALSE(boards->dirty);
+
+    unsigned char* data = nullptr;
+    unsigned size = 0;
+    ASSERT_TRUE(LoadFile("leaderboards.dat", data, size, PathID::UserData, true));
+    std::string stored(reinterpret_cast<char*>(data), size);
+    delete[] data;
+    EXPECT_EQ(std::string::npos, stored.find("ann@example.org"));  // scrambled
+    EXPECT_EQ("KXTXT1++", stored.substr(stored.size() - 8));
+
+    Leaderboards loaded(settings);
+    Leaderboard_Table* t = loaded.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    t->FillWithDefaults("Def", 1000, static_cast<const char*>(nullptr));
+    loaded.RegisterAchievement(3, "a", "d", "x");
+    loaded.LoadFile();
+    ASSERT_EQ(2u, t->local_entries.Count());  // the default line is not doubled
+    EXPECT_STREQ("Ann & <Bob>", t->local_entries[0]->name.c_str());
+    EXPECT_GE(t->local_entries[0]->date, static_cast<u32>(std::time(nullptr)) - 60);  // made current
+    EXPECT_TRUE(loaded.GetAchievementByID(3)->achieved);
+    EXPECT_STREQ("ann@example.org", loaded.mail.c_str());
+    EXPECT_STREQ("Ann", loaded.player_name.c_str());
+
+    // One changed byte in the scrambled body: the checksum fails, nothing loads.
+    stored[stored.size() / 3] ^= 0x01;
+    ASSERT_TRUE(SaveFile("leaderboards.dat", reinterpret_cast<const unsigned char*>(stored.data()),
+                         static_cast<unsigned>(stored.size()), PathID::UserData));
+    Leaderboards tampered(settings);
+    Leaderboard_Table* tt = tampered.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    LeaderboardsXML reader(&tampered);
+    EXPECT_FALSE(reader.Load());
+    EXPECT_EQ(0u, tt->local_entries.Count());
+    EXPECT_TRUE(tampered.mail.IsEmpty());
+}
+
+TEST_F(LeaderboardsTest, LinesWhoseHashDoesNotMatchAreDropped) {
+    TString text(
+        "<leaderboard><entry value=\"0\"><score value=\"10\"/><date value=\"5\"/><name value=\"ok\"/>"
+        "<hash value=\"");
+    text.ConcatPrintf("%u", LeaderboardEntryHash("ok", 10));
+    text +=
+        "\"/></entry><entry value=\"0\"><score value=\"99999\"/><date value=\"5\"/><name value=\"cheat\"/>"
+        "<hash value=\"1\"/></entry></leaderboard>";
+    TextCrypt::EnCrypt(text, false);
+    ASSERT_TRUE(SaveFile("leaderboards.dat", reinterpret_cast<const unsigned char*>(text.c_str()), text.Length(),
+                         PathID::UserData));
+    LeaderboardsXML reader(boards.get());
+    EXPECT_TRUE(reader.Load());
+    EXPECT_EQ("ok=10 ", Names());
+}
+
+TEST_F(LeaderboardsTest, GameCenterAddressNeedsAServiceAndEscapesItsParts) {
+    EXPECT_TRUE(boards->GameCenterURL(0, nullptr).IsEmpty());
+    settings->Set(g_online_endpoint, "https://scores.example.org/");
+    EXPECT_STREQ(
+        "https://scores.example.org/tallowscores.php?cmd=show&leaderboard=ZubrikEasy&start=1&count=25&nav=1"
+        "&css=dark%26x",
+        boards->GameCenterURL(0, "dark&x").c_str());
+    EXPECT_TRUE(boards->GameCenterURL(7, nullptr).IsEmpty());
+}
+
+}  // namespace
