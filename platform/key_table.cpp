@@ -18,7 +18,7 @@ struct ScancodeKey {
     unsigned char code;
 };
 
-const ScancodeKey kScancodeKeys[] = {
+constexpr ScancodeKey kScancodeKeys[] = {
     {SDL_SCANCODE_GRAVE, 0x00},
     {SDL_SCANCODE_1, 0x01}, {SDL_SCANCODE_2, 0x02}, {SDL_SCANCODE_3, 0x03},
     {SDL_SCANCODE_4, 0x04}, {SDL_SCANCODE_5, 0x05}, {SDL_SCANCODE_6, 0x06},

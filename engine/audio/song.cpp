@@ -7,6 +7,7 @@
 #include <AL/alc.h>
 #include <vorbis/vorbisfile.h>
 
+#include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
 #include "engine/foundation/settings.h"
 #include "engine/foundation/resource_parameter.h"
@@ -236,7 +237,8 @@ bool Song_Ogg::Create() {
         return false;
     if (ov_fopen(file_name.c_str(), vf) != 0) {
         delete vf;
-        std::fprintf(stderr, "zubrik: %s: song not loaded: not an Ogg Vorbis file\n", file_name.c_str());
+        std::fprintf(stderr, "zubrik: %s: song not loaded: %s\n", file_name.c_str(),
+                     ExistsFile(file_name.c_str()) ? "not an Ogg Vorbis file" : "no such file");
         return false;
     }
     vorbis_file = vf;

@@ -26,6 +26,11 @@ void Wait(double seconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(seconds * 1e6)));
 }
 
+// Seconds of wall-clock time since `start`.
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Sends the device's output to `wav` (16-bit stereo, 44.1 kHz). Must run
 // before the first audio call of the process. The configuration lives in a
 // temporary file removed by the destructor.
@@ -104,7 +109,8 @@ int RunSoundCommand(const std::vector<std::string>& args, const ViewerOptions& o
     std::fflush(stdout);
     sounds.Play(id);
     const float limit = Limit(options, sound->loop);
-    for (float t = 0.0f; t < limit && sounds.Line(0)->IsPlaying(); t += 0.01f)
+    const auto start = std::chrono::steady_clock::now();
+    while (Since(start) < limit && sounds.Line(0)->IsPlaying())
         Wait(0.01);
     Wait(0.05);  // the device's last period reaches the output
     sounds.UnInit();
@@ -140,7 +146,8 @@ int RunMusicCommand(const std::vector<std::string>& args, const ViewerOptions& o
         music.Play(id);
         const float limit = Limit(options, song->loop);
         // The frame loop of the game: one update per 1/60 s.
-        for (float t = 0.0f; t < limit && song->playing; t += 1.0f / 60.0f) {
+        const auto start = std::chrono::steady_clock::now();
+        while (Since(start) < limit && song->playing) {
             music.Update();
             Wait(1.0 / 60.0);
         }
