@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/files.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_from_xml.h"
 #include "engine/render/display_metrics.h"
@@ -122,7 +123,7 @@ TEST_F(LayoutDisplay, PictureFromATextureResource) {
     std::vector<u32> pixels(16 * 16, 0xFF00FF00u);  // opaque green (red in the lowest byte)
     std::vector<unsigned char> png;
     ASSERT_TRUE(encodePNG(png, pixels.data(), 16, 16));
-    ASSERT_TRUE(WriteWholeFile((home.Path() + "/green.png").c_str(), png));
+    ASSERT_TRUE(SaveFile((home.Path() + "/green.png").c_str(), png.data(), static_cast<unsigned>(png.size()), PathID::AsIs));
     std::ofstream(home.Path() + "/res.xml") << "<res><textures><item value=\"green.png\"/></textures></res>";
     Resources registry;
     RegisterRenderResources(registry);
