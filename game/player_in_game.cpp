@@ -455,7 +455,9 @@ void PlayerInGame::Update(float dt, u32& static_triangles, u32& dynamic_triangle
         if (host.NumPlayers() == 2)
             transfer_timer += dt;
         const SeatControls controls = host.Controls(seat);
-        if (controls.release)
+        // The laser key (and a launch request) sets the release variable,
+        // which frees every glued ball, also one the glue extra caught.
+        if (controls.release || controls.fire)
             release = 1.0f;
         if (release > 0.0f) {
             release = 0.0f;
@@ -471,15 +473,8 @@ void PlayerInGame::Update(float dt, u32& static_triangles, u32& dynamic_triangle
             paddle_x -= 25.0f * dt;
         else if (plus)
             paddle_x += 25.0f * dt;
-        if (controls.fire) {
+        if (controls.fire)
             fire = true;
-            if (!balls_released) {
-                release = 0.0f;
-                for (Ball& b : balls)
-                    b.Release();
-                balls_released = true;
-            }
-        }
         const float limit = 18.2f - 2.5f * paddle_scale;
         if (paddle_x < -limit)
             paddle_x = -limit;

@@ -47,6 +47,21 @@ TEST_F(SeatTest, StartsWithAGluedBallThatTheLaserKeyReleases) {
     EXPECT_LT(seat.balls[0].pos[1], 17.0f);
 }
 
+TEST_F(SeatTest, TheLaserKeyAlsoFreesABallTheGlueCaught) {
+    FakeMatch match(1, levels.get());
+    Zubrik::PlayerInGame& seat = *match.seats[0];
+    match.controls[0].fire = true;
+    match.Run(1);
+    match.controls[0].fire = false;
+    EXPECT_FALSE(seat.balls[0].glued);
+    seat.balls[0].Glue();  // caught again with the glue extra
+    match.Run(10);
+    EXPECT_TRUE(seat.balls[0].glued);
+    match.controls[0].fire = true;
+    match.Run(1);
+    EXPECT_FALSE(seat.balls[0].glued);
+}
+
 TEST_F(SeatTest, KeysSteerThePaddleWithinTheWalls) {
     FakeMatch match(1, levels.get());
     Zubrik::PlayerInGame& seat = *match.seats[0];
