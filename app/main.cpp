@@ -20,10 +20,11 @@
 #include "engine/effects/effects_resources.h"
 #include "engine/effects/particle_manager.h"
 #include "engine/foundation/clock.h"
-#include "engine/foundation/random.h"
 #include "engine/foundation/path_builder.h"
+#include "engine/foundation/random.h"
 #include "engine/foundation/settings.h"
 #include "engine/locale/locale_manager.h"
+#include "engine/render/image_encode.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -187,6 +188,14 @@ public:
     int DeepestStateID() override {
         KX::GameState* s = game_manager.DeepestState();
         return s ? s->id : -1;
+    }
+    bool SavePNG(const std::string& path, const unsigned char* rgba, int width, int height) override {
+        if (!rgba || width <= 0 || height <= 0)
+            return false;
+        std::vector<KX::u32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        std::memcpy(pixels.data(), rgba, pixels.size() * sizeof(KX::u32));
+        return KX::SavePNG(path.c_str(), pixels.data(), static_cast<KX::u32>(width),
+                           static_cast<KX::u32>(height));
     }
 
 private:
@@ -373,14 +382,20 @@ int main(int argc, char** argv) {
 
     // 7. The game's states, then the settings file over the registered
     //    defaults (states register their keys while they are constructed).
+    //    A fault in the states' set-up (an id registered twice) stops the
+    //    game manager: the program then goes straight to the shutdown and
+    //    ends with the fault's status, without reading or saving anything.
     if (args.test_states)
         Zubrik::RegisterTestStates(*game_manager);
     else
         Zubrik::RegisterStates(*game_manager);
-    KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
-    // A first run speaks the user's language when there is a file for it.
-    locale->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
-    KX::Settings::Access()->Load();
+    const bool configured = game_manager->IsRunning();
+    if (configured) {
+        KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
+        // A first run speaks the user's language when there is a file for it.
+        locale->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
+        KX::Settings::Access()->Load();
+    }
 
     // 8. The window and its OpenGL context; the client connects the window to
     //    the game manager and the render layer.
@@ -389,8 +404,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<OS4Window> window(new OS4Window());
     window->SetClient(&client);
     window->GetToolTypes(argc, argv);
-    bool opened = window->Create(Zubrik::ApplicationName(), 1024, 768);
-    if (!opened) {
+    bool opened = configured && window->Create(Zubrik::ApplicationName(), 1024, 768);
+    if (configured && !opened) {
         std::fprintf(stderr, "zubrik: cannot open the window with an OpenGL context\n");
         status = 1;
     }
@@ -406,10 +421,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 10. The main loop: events, then (unless the user is resizing) update and
-    //     render, then present. Without vertical sync the pacer sleeps before
-    //     presenting so that the loop does not spin at thousands of frames per
-    //     second; frame times are only recorded when they will be printed.
+    // 10. The main loop: events, update and render, then present. SDL hands
+    //     over each new window size whole, without telling when the user
+    //     starts dragging the size, so no frame is ever held back for it.
+    //     Without vertical sync the pacer sleeps before presenting so that
+    //     the loop does not spin at thousands of frames per second; frame
+    //     times are only recorded when they will be printed.
     KX::FramePacer pacer;
     if (opened)
         pacer.SetRate(KX::ChooseFrameRateLimit(
@@ -418,7 +435,6 @@ int main(int argc, char** argv) {
     KX::FrameStats stats;
     const double start_time = KX::GetTimeSinceBoot();
     unsigned long frames = 0;
-    window->resizing = false;
     Zubrik::Bot bot;
     ScriptRecorder recorder;
     while (opened) {
@@ -431,22 +447,19 @@ int main(int argc, char** argv) {
         }
         if (!window->HandleEvents())
             break;
-        if (!window->resizing) {
-            double t0 = KX::GetTimeSinceBoot();
-            game_manager->Update();
-            double t1 = KX::GetTimeSinceBoot();
-            game_manager->Render();
-            double t2 = KX::GetTimeSinceBoot();
-            if (args.stats)
-                stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
-        }
+        const double t0 = KX::GetTimeSinceBoot();
+        game_manager->Update();
+        const double t1 = KX::GetTimeSinceBoot();
+        game_manager->Render();
+        const double t2 = KX::GetTimeSinceBoot();
+        if (args.stats)
+            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
         if (!game_manager->IsRunning())
             break;
         const double wait = pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
         if (wait > 0.0)
             KX::SleepSeconds(wait);
-        if (!window->resizing)
-            window->SwapRenderBuffers();
+        window->SwapRenderBuffers();
         if (runner)
             runner->AfterPresent();
         if (args.frames && ++frames >= args.frames)
@@ -459,6 +472,8 @@ int main(int argc, char** argv) {
     }
     if (runner && runner->Failed())
         status = 1;
+    if (game_manager->FaultStatus() != 0)
+        status = game_manager->FaultStatus();
 
     // 11. Shutdown in reverse: save everything and end the state, release the
     //     audio and GPU payloads while the context still exists, detach the

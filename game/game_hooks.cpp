@@ -6,6 +6,7 @@
 #include "engine/foundation/settings.h"
 #include "engine/render/ral.h"
 #include "game/in_game.h"
+#include "platform/key_table.h"
 
 namespace Zubrik {
 
@@ -21,10 +22,16 @@ void SetupDefaultInputTriggerMappings(unsigned id, KX::InputTriggerMappingInfo& 
         KX::u32 key;
         const char* text;
     } kDefaults[] = {
-        {0x20, "A"},           {0x22, "D"},            {0x11, "W"},
-        {0x21, "S"},           {0x64, "Left Alt"},     {0x4F, "Cursor Left"},
-        {0x4E, "Cursor Right"}, {0x4D, "Cursor Down"}, {0x4C, "Cursor Up"},
-        {0x65, "Right Alt"},
+        {KX::RawKey_A, "A"},
+        {KX::RawKey_D, "D"},
+        {KX::RawKey_W, "W"},
+        {KX::RawKey_S, "S"},
+        {KX::RawKey_LeftAlt, "Left Alt"},
+        {KX::RawKey_CursorLeft, "Cursor Left"},
+        {KX::RawKey_CursorRight, "Cursor Right"},
+        {KX::RawKey_CursorDown, "Cursor Down"},
+        {KX::RawKey_CursorUp, "Cursor Up"},
+        {KX::RawKey_RightAlt, "Right Alt"},
     };
     mapping.Clear();
     // Game pads 1 to 4: the d-pad steers, the first button fires.

@@ -12,6 +12,37 @@
 
 namespace KX {
 
+// The raw key codes that code names: keys with a meaning of their own in the
+// window layer and the engine, and the keys of the game's default bindings.
+// Everything else refers to keys by these names, never by bare numbers.
+enum RawKey : unsigned {
+    RawKey_W = 0x11,
+    RawKey_A = 0x20,
+    RawKey_S = 0x21,
+    RawKey_D = 0x22,
+    RawKey_C = 0x33,
+    RawKey_Space = 0x40,
+    RawKey_Backspace = 0x41,
+    RawKey_Tab = 0x42,
+    RawKey_Return = 0x43,
+    RawKey_Enter = 0x44,
+    RawKey_Esc = 0x45,
+    RawKey_Del = 0x46,
+    RawKey_F11 = 0x4B,
+    RawKey_CursorUp = 0x4C,
+    RawKey_CursorDown = 0x4D,
+    RawKey_CursorRight = 0x4E,
+    RawKey_CursorLeft = 0x4F,
+    RawKey_Help = 0x5F,
+    RawKey_Ctrl = 0x63,
+    RawKey_LeftAlt = 0x64,
+    RawKey_RightAlt = 0x65,
+    RawKey_Pause = 0x6E,
+    RawKey_WheelUp = 0x7A,
+    RawKey_WheelDown = 0x7B,
+    RawKey_ReleaseBit = 0x80,  // set in a key event's code when the key goes up
+};
+
 // The engine's key-name table, indexed by raw key code (256 entries); null
 // entries have no name. Static storage, valid for the whole run. It is defined
 // here, in the lowest layer that needs it; engine/app/input.h declares the

@@ -30,29 +30,6 @@ OS4Window* KX::os4_window = nullptr;
 
 namespace {
 
-// Raw key codes with a meaning of their own here.
-enum : unsigned {
-    kKeyC = 0x33,
-    kKeySpace = 0x40,
-    kKeyBackspace = 0x41,
-    kKeyTab = 0x42,
-    kKeyReturn = 0x43,
-    kKeyEnter = 0x44,
-    kKeyEsc = 0x45,
-    kKeyDel = 0x46,
-    kKeyF11 = 0x4B,
-    kKeyCursorUp = 0x4C,
-    kKeyCursorDown = 0x4D,
-    kKeyCursorRight = 0x4E,
-    kKeyCursorLeft = 0x4F,
-    kKeyHelp = 0x5F,
-    kKeyCtrl = 0x63,
-    kKeyPause = 0x6E,
-    kKeyWheelUp = 0x7A,
-    kKeyWheelDown = 0x7B,
-    kKeyReleaseBit = 0x80,
-};
-
 constexpr int kMinSize = 128;
 constexpr int kMaxSize = 4096;
 // Part of a restored window that must lie on a display for the stored
@@ -74,12 +51,12 @@ KX::InputTriggerMappingInfo KeyboardRecord(unsigned code) {
 // whose characters arrive as text input.
 char ControlCharacter(unsigned key) {
     switch (key) {
-        case kKeyBackspace: return 8;
-        case kKeyTab: return 9;
-        case kKeyReturn:
-        case kKeyEnter: return 13;
-        case kKeyEsc: return 27;
-        case kKeyDel: return 127;
+        case KX::RawKey_Backspace: return 8;
+        case KX::RawKey_Tab: return 9;
+        case KX::RawKey_Return:
+        case KX::RawKey_Enter: return 13;
+        case KX::RawKey_Esc: return 27;
+        case KX::RawKey_Del: return 127;
         default: return 0;
     }
 }
@@ -347,14 +324,12 @@ int OS4Window::HandleEvent(const SDL_Event& event, int command) {
                 break;
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    resizing = false;
                     Resize(0, 0, event.window.data1, event.window.data2, false);
                     WindowChanged();
                     break;
                 case SDL_WINDOWEVENT_MOVED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED:
-                    resizing = false;
                     WindowChanged();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
@@ -369,7 +344,7 @@ int OS4Window::HandleEvent(const SDL_Event& event, int command) {
             const int code = KX::RawKeyFromScancode(event.key.keysym.scancode);
             if (code < 0)
                 break;
-            OS4KeyEvent key = {static_cast<unsigned>(code) | (event.type == SDL_KEYUP ? kKeyReleaseBit : 0u)};
+            OS4KeyEvent key = {static_cast<unsigned>(code) | (event.type == SDL_KEYUP ? KX::RawKey_ReleaseBit : 0u)};
             command = HandleKeyEvent(&key, command);
             break;
         }
@@ -403,7 +378,7 @@ int OS4Window::HandleEvent(const SDL_Event& event, int command) {
                 steps = -steps;
             if (steps == 0)
                 break;
-            OS4KeyEvent key = {steps > 0 ? kKeyWheelUp : kKeyWheelDown};
+            OS4KeyEvent key = {steps > 0 ? KX::RawKey_WheelUp : KX::RawKey_WheelDown};
             command = HandleKeyEvent(&key, command);
             break;
         }
@@ -416,7 +391,7 @@ int OS4Window::HandleEvent(const SDL_Event& event, int command) {
 
 int OS4Window::HandleKeyEvent(const OS4KeyEvent* event, int command) {
     if (!event) {
-        if (key_down[kKeyC] && key_down[kKeyCtrl])
+        if (key_down[KX::RawKey_C] && key_down[KX::RawKey_Ctrl])
             running = false;
         // Held keys are reported every frame.
         if (client) {
@@ -428,12 +403,12 @@ int OS4Window::HandleKeyEvent(const OS4KeyEvent* event, int command) {
     }
 
     const unsigned key = event->code & 0x7F;
-    const bool release = (event->code & kKeyReleaseBit) != 0;
+    const bool release = (event->code & KX::RawKey_ReleaseBit) != 0;
 
     // The wheel only gives commands: one for every notch.
-    if (key == kKeyWheelUp || key == kKeyWheelDown) {
+    if (key == KX::RawKey_WheelUp || key == KX::RawKey_WheelDown) {
         if (!release && command == 0)
-            command = key == kKeyWheelUp ? KX::SpecialCommand_Down : KX::SpecialCommand_Up;
+            command = key == KX::RawKey_WheelUp ? KX::SpecialCommand_Down : KX::SpecialCommand_Up;
         return command;
     }
 
@@ -447,23 +422,23 @@ int OS4Window::HandleKeyEvent(const OS4KeyEvent* event, int command) {
     const bool repeat = key_down[key];
     key_down[key] = true;
     // Ctrl + C ends the program after this frame, as a close request does.
-    if (key_down[kKeyC] && key_down[kKeyCtrl])
+    if (key_down[KX::RawKey_C] && key_down[KX::RawKey_Ctrl])
         running = false;
 
     if (command == 0) {
         int mapped = 0;
         switch (key) {
-            case kKeySpace:
-            case kKeyReturn:
-            case kKeyEnter: mapped = KX::SpecialCommand_Okay; break;
-            case kKeyEsc: mapped = KX::SpecialCommand_Cancel; break;
-            case kKeyCursorUp: mapped = KX::SpecialCommand_Up; break;
-            case kKeyCursorDown: mapped = KX::SpecialCommand_Down; break;
-            case kKeyCursorRight: mapped = KX::SpecialCommand_Right; break;
-            case kKeyCursorLeft: mapped = KX::SpecialCommand_Left; break;
-            case kKeyHelp:
-            case kKeyPause: mapped = KX::SpecialCommand_Pause; break;
-            case kKeyF11:
+            case KX::RawKey_Space:
+            case KX::RawKey_Return:
+            case KX::RawKey_Enter: mapped = KX::SpecialCommand_Okay; break;
+            case KX::RawKey_Esc: mapped = KX::SpecialCommand_Cancel; break;
+            case KX::RawKey_CursorUp: mapped = KX::SpecialCommand_Up; break;
+            case KX::RawKey_CursorDown: mapped = KX::SpecialCommand_Down; break;
+            case KX::RawKey_CursorRight: mapped = KX::SpecialCommand_Right; break;
+            case KX::RawKey_CursorLeft: mapped = KX::SpecialCommand_Left; break;
+            case KX::RawKey_Help:
+            case KX::RawKey_Pause: mapped = KX::SpecialCommand_Pause; break;
+            case KX::RawKey_F11:
                 // Auto-repeat would toggle back and forth while the key is held.
                 if (!repeat)
                     AppSettings()->ToggleFullscreen();

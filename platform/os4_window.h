@@ -180,7 +180,6 @@ public:
     // meaning the desktop's mode.
     unsigned mode_id = 0;
     int mode_width = 0, mode_height = 0, mode_depth = 0;
-    bool resizing = false;                  // never set on this platform: resizes arrive whole
     int last_pointer_x = 0, last_pointer_y = 0;
     OS4Joysticks joysticks;
     KX::TString options[KX::StartupOption_Count];

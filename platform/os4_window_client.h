@@ -9,7 +9,10 @@
 // the window.
 //
 // Every call comes from the main thread during an OS4Window operation; the
-// window never stores what it is handed here beyond the call.
+// window never stores what it is handed here beyond the call. Bringing up the
+// render layer is every client's own job; everything else does nothing (or
+// answers "no") unless the client overrides it, so a tool or a test only
+// writes what it uses.
 #pragma once
 
 #include "platform/input_records.h"
@@ -33,25 +36,36 @@ public:
     // ---- Game manager.
     // New drawable size in pixels (GameManager::SetDisplay with the
     // application aspect ratio, factor 1.0 and `pixel_aspect`).
-    virtual void SetDisplay(int width, int height, float pixel_aspect) = 0;
+    virtual void SetDisplay(int width, int height, float pixel_aspect) {
+        (void)width;
+        (void)height;
+        (void)pixel_aspect;
+    }
     // The stored window rectangle (left, top, right, bottom in desktop pixels)
     // and maximized flag; false when none is stored (GameManager::RestoreWindowSize).
-    virtual bool RestoreWindowSize(int rect[4], bool& maximized) = 0;
+    virtual bool RestoreWindowSize(int rect[4], bool& maximized) {
+        (void)rect;
+        (void)maximized;
+        return false;
+    }
     // Stores the window rectangle and maximized flag (GameManager::StoreWindowSize).
-    virtual void StoreWindowSize(const int rect[4], bool maximized) = 0;
+    virtual void StoreWindowSize(const int rect[4], bool maximized) {
+        (void)rect;
+        (void)maximized;
+    }
     // The window went to full screen (true) or back to a window (false).
-    virtual void OnFullscreenChange(bool fullscreen) = 0;
+    virtual void OnFullscreenChange(bool fullscreen) { (void)fullscreen; }
     // The frame's navigation command (GameManager::SetSpecialCommand), once
     // per HandleEvents; 0 means none.
-    virtual void SetSpecialCommand(KX::SpecialCommand command) = 0;
+    virtual void SetSpecialCommand(KX::SpecialCommand command) { (void)command; }
 
     // ---- Input.
-    virtual void QueueTouchInput(const KX::TouchInput& touch) = 0;
-    virtual void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) = 0;
+    virtual void QueueTouchInput(const KX::TouchInput& touch) { (void)touch; }
+    virtual void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) { (void)info; }
     // A trigger is waiting for a new binding (Input::IsConfiguring).
-    virtual bool IsConfiguringTrigger() = 0;
+    virtual bool IsConfiguringTrigger() { return false; }
     // The text keyboard is active (KX::IsKeyboardActive).
-    virtual bool IsKeyboardActive() = 0;
+    virtual bool IsKeyboardActive() { return false; }
     // Stores the frame's text character (KX::keyboard_char); 0 clears it.
-    virtual void SetKeyboardChar(char c) = 0;
+    virtual void SetKeyboardChar(char c) { (void)c; }
 };

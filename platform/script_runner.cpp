@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <png.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -516,43 +515,12 @@ void ScriptRunner::AfterPresent() {
         PushQuit();
         return;
     }
-    if (!WriteRGBAPNG(path, frame.rgba.data(), frame.width, frame.height)) {
+    if (!host.SavePNG(path, frame.rgba.data(), frame.width, frame.height)) {
         std::fprintf(stderr, "%s:%d: screenshot failed: cannot write \"%s\"\n", script.file.c_str(),
                      screenshot_line, path.c_str());
         failed = true;
         PushQuit();
     }
-}
-
-bool WriteRGBAPNG(const std::string& path, const unsigned char* rgba, int width, int height) {
-    if (!rgba || width <= 0 || height <= 0)
-        return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info) {
-        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            rows[static_cast<std::size_t>(y)] =
-                const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * width * 4);
-        if (setjmp(png_jmpbuf(png)) == 0) {
-            png_init_io(png, file);
-            png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                         8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                         PNG_FILTER_TYPE_DEFAULT);
-            png_write_info(png, info);
-            png_write_image(png, rows.data());
-            png_write_end(png, nullptr);
-            ok = true;
-        }
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
 }
 
 }  // namespace KX

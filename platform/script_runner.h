@@ -81,7 +81,8 @@ bool ParseScript(const std::string& text, Script& script, std::string& error);
 // when the file cannot be read or a line is bad.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
 
-// What the runner asks of the game for the expect-… commands.
+// What the runner asks of the game: the states for the expect-… commands, and
+// writing a screenshot (the image encoder lives above the window layer).
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -89,6 +90,9 @@ public:
     virtual int CurrentStateID() = 0;
     // Id of the deepest active state; -1 when none.
     virtual int DeepestStateID() = 0;
+    // Writes `width` x `height` RGBA pixels (4 bytes each, top row first) as
+    // a PNG file at `path`. False when the file cannot be written.
+    virtual bool SavePNG(const std::string& path, const unsigned char* rgba, int width, int height) = 0;
 };
 
 class ScriptRunner {
@@ -131,9 +135,5 @@ private:
     std::string screenshot_path;             // pending for AfterPresent
     int screenshot_line = 0;
 };
-
-// Writes `width` x `height` RGBA pixels (4 bytes each, top row first) as an
-// 8-bit RGBA PNG file. False when the file cannot be written.
-bool WriteRGBAPNG(const std::string& path, const unsigned char* rgba, int width, int height);
 
 }  // namespace KX

@@ -243,7 +243,6 @@ void GameManager::WakeUp() {
             DisplaySetUp(states.Current());
         }
         RestartTimers();
-        RestartTimers();
         sleep_phase = 1;
         break;
     case 1:
@@ -275,6 +274,12 @@ void GameManager::Exit(bool keep_running) {
         states.NoState();
         EnableScreenSaver(true);
     }
+}
+
+void GameManager::EndWithFault(int exit_status) {
+    if (fault_status == 0)
+        fault_status = exit_status;
+    running = false;
 }
 
 // --- states --------------------------------------------------------------------

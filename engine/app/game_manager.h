@@ -93,8 +93,15 @@ public:
     // the current state and stops the main loop. A call after Exit(false)
     // does nothing.
     void Exit(bool keep_running);
-    // False once Exit(false) ran: the main loop ends.
+    // False once Exit(false) or EndWithFault ran: the main loop ends.
     bool IsRunning() const { return running; }
+    // A fatal configuration error (a state id registered twice): the main
+    // loop ends after this frame, nothing is saved (a later Exit does
+    // nothing) and the program entry returns `exit_status`. The first fault
+    // is kept.
+    void EndWithFault(int exit_status);
+    // The status of the fault; 0 without one.
+    int FaultStatus() const { return fault_status; }
 
     // --- states -------------------------------------------------------------
     // Takes ownership; the first registered state becomes the initial state.
@@ -144,8 +151,6 @@ public:
     // The update check at start: ends the program when an update is being
     // installed.
     void HandleAutoUpdate();
-    // Advertisements do not exist on this platform.
-    void InstallAd(const char*) {}
     // Set by the locale manager when the language changed.
     void RequestLayoutReload() { reload_layouts_requested = true; }
 
@@ -204,6 +209,7 @@ private:
     AppServices services;
     GameHooks game_hooks;
     bool running = true;
+    int fault_status = 0;
     float total_time = 0.0f;
     int sleep_phase = 0;
     StateLayout* wakeup_layout = nullptr;

@@ -1,7 +1,5 @@
 #include "engine/app/game_states.h"
 
-#include <cstdlib>
-
 #include "engine/app/app_services.h"
 #include "engine/app/game_manager.h"
 #include "engine/app/game_state.h"
@@ -19,9 +17,12 @@ bool GameStates::RegisterState(GameState* s) {
         return false;
     if (FindState(s->id)) {
         // Two states with one id would make every change to it ambiguous;
-        // this is a fault of the program itself, not of its data.
+        // this is a fault of the program itself, not of its data. The program
+        // ends through its normal shutdown with the fault's exit status.
+        if (s->game_manager)
+            s->game_manager->EndWithFault(kDuplicateStateExitStatus);
         delete s;
-        std::exit(kDuplicateStateExitStatus);
+        return false;
     }
     s->parent = owner;
     registered.Add(s);

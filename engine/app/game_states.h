@@ -40,9 +40,11 @@ public:
     GameStates(const GameStates&) = delete;
     GameStates& operator=(const GameStates&) = delete;
 
-    // Takes ownership of `s`, makes `owner` its parent and appends it. A state
-    // whose id is already registered here is deleted and the process ends with
-    // exit status -1111 (a fatal configuration error). Returns true.
+    // Takes ownership of `s`, makes `owner` its parent and appends it; true.
+    // A state whose id is already registered here is a fatal configuration
+    // error: the state is deleted, its game manager ends the program with
+    // exit status kDuplicateStateExitStatus (GameManager::EndWithFault), and
+    // false is returned. False for null.
     bool RegisterState(GameState* s);
     // When there is neither a current nor a next state: `s` becomes the next
     // state and a change is pending.

@@ -12,6 +12,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "engine/foundation/files.h"
+
 namespace KX {
 
 namespace {
@@ -153,15 +155,10 @@ bool encodeJPG(std::vector<unsigned char>& file, const u32* pixels, u32 width, u
     return ctx.ok && !file.empty();
 }
 
-bool WriteWholeFile(const char* path, const std::vector<unsigned char>& file) {
-    if (!path)
-        return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    const size_t written = file.empty() ? 0 : std::fwrite(file.data(), 1, file.size(), f);
-    const bool closed = std::fclose(f) == 0;
-    return closed && written == file.size();
+bool SavePNG(const char* path, const u32* pixels, u32 width, u32 height) {
+    std::vector<unsigned char> file;
+    return path && encodePNG(file, pixels, width, height) &&
+           SaveFile(path, file.data(), static_cast<unsigned>(file.size()), PathID::AsIs);
 }
 
 }  // namespace KX

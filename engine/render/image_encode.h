@@ -22,9 +22,10 @@ bool encodePNG(std::vector<unsigned char>& file, const u32* pixels, u32 width, u
 bool encodeJPG(std::vector<unsigned char>& file, const u32* pixels, u32 width, u32 height, int quality,
                bool progressive = false);
 
-// Writes the bytes of `file` to the file at `path` (a complete path),
-// replacing it.
-// True when every byte was written.
-bool WriteWholeFile(const char* path, const std::vector<unsigned char>& file);
+// Encodes the pixels as encodePNG does and makes them the whole new content
+// of the file at `path` (a complete path, or relative to the working folder)
+// with SaveFile: missing folders are created and the file is replaced
+// atomically. False when the image cannot be encoded or the file written.
+bool SavePNG(const char* path, const u32* pixels, u32 width, u32 height);
 
 }  // namespace KX

@@ -702,6 +702,7 @@ void RAL::TexSubImage2D(int format, int x, int y, int w, int h, int type, const 
                      Map(kTextureDataTypes, type), pixels);
 }
 
+// Desktop OpenGL takes RGBA and alpha bytes as decoded (see the header).
 void RAL::ConvertPixels(int, int, int, int, void*) {}
 
 // ---- Capabilities ---------------------------------------------------------
@@ -844,8 +845,6 @@ void RAL::WakeUpRAL() {
     InvalidateAndApply();
 }
 
-void RAL::ResizeRAL() {}
-void RAL::ChangeRenderBuffer() {}
 
 void RAL::VSync(bool on) {
     const int wanted = on ? 1 : 0;

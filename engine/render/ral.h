@@ -301,7 +301,10 @@ public:
     // Level 0, internal format = `format`, no border. `pixels` may be null.
     static void TexImage2D(int format, int w, int h, int type, const void* pixels);
     static void TexSubImage2D(int format, int x, int y, int w, int h, int type, const void* pixels);
-    // Converts pixels in place for the implementation; nothing to do here.
+    // Converts pixels in place into what the implementation takes, between
+    // decoding and TexImage2D. Desktop OpenGL takes the decoded bytes as they
+    // are, so on Linux it leaves them unchanged; the texture and font uploads
+    // call it so that their steps stay the same on every implementation.
     static void ConvertPixels(int w, int h, int format, int type, void* pixels);
 
     // ---- Capabilities.
@@ -348,8 +351,6 @@ public:
     static bool IsFullscreen();
     static void SetMousePointerMode(int mode);
     static int GetMousePointerMode();
-    static void ResizeRAL();
-    static void ChangeRenderBuffer();
 
     // ---- Static state (initial value at program load in brackets).
 

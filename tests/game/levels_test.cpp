@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/files.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/render/image_encode.h"
 #include "engine/voxel/voxel_space.h"
@@ -71,8 +72,8 @@ TEST_F(LevelsTest, LevelNamesCannotLeaveTheFolder) {
     KX::TString text(xml.c_str());
     KX::TextCrypt::EnCrypt(text, false);
     WriteCatalogue(folder.Path(), {LevelPixels({"A"})});
-    std::vector<unsigned char> bytes(text.c_str(), text.c_str() + text.Length());
-    KX::WriteWholeFile((folder.Path() + "/levels.xml").c_str(), bytes);
+    KX::SaveFile((folder.Path() + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
+                 text.Length(), KX::PathID::AsIs);
     Levels levels(folder.Path());
     ASSERT_EQ(levels.Count(), 3u);  // the bad entry keeps its number
     EXPECT_TRUE(levels.At(1).file_name.empty());

@@ -93,4 +93,24 @@ TEST(KeyTable, DescriptionIsCutToTheBuffer) {
     KX::DescribeRawKey(0x20, nullptr, 8);  // must not crash
 }
 
+// The named codes are the keys the name table calls so.
+TEST(KeyTable, NamedCodesMatchTheNameTable) {
+    const struct {
+        KX::RawKey code;
+        const char* text;
+    } cases[] = {
+        {KX::RawKey_W, "W"},           {KX::RawKey_A, "A"},
+        {KX::RawKey_S, "S"},           {KX::RawKey_D, "D"},
+        {KX::RawKey_C, "C"},           {KX::RawKey_Esc, "Esc"},
+        {KX::RawKey_CursorUp, "Cursor Up"}, {KX::RawKey_CursorLeft, "Cursor Left"},
+        {KX::RawKey_LeftAlt, "Left Alt"},   {KX::RawKey_RightAlt, "Right Alt"},
+        {KX::RawKey_Ctrl, "Ctrl"},
+    };
+    for (const auto& c : cases) {
+        char text[32];
+        KX::DescribeRawKey(static_cast<unsigned char>(c.code), text, sizeof(text));
+        EXPECT_STREQ(text, c.text) << "code " << unsigned(c.code);
+    }
+}
+
 }  // namespace

@@ -48,9 +48,7 @@ std::vector<u32> ReadImage(const std::string& path) {
 }
 
 void WriteImage(const std::string& path, const std::vector<u32>& pixels) {
-    std::vector<unsigned char> file;
-    ASSERT_TRUE(KX::encodePNG(file, pixels.data(), kImageWidth, kImageHeight));
-    ASSERT_TRUE(KX::WriteWholeFile(path.c_str(), file));
+    ASSERT_TRUE(KX::SavePNG(path.c_str(), pixels.data(), kImageWidth, kImageHeight));
 }
 
 TEST(BuiltLevels, CatalogueMatchesItsImages) {

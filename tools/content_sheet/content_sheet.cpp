@@ -310,8 +310,7 @@ int main(int argc, char** argv) {
         for (int xx = 0; xx < kSheetWidth; ++xx)
             out.At(xx, yy) = sheet.At(xx, yy);
     const std::vector<KX::u32> pixels = out.Pixels();
-    std::vector<unsigned char> file;
-    if (!KX::encodePNG(file, pixels.data(), kSheetWidth, y) || !KX::WriteWholeFile(argv[1], file)) {
+    if (!KX::SavePNG(argv[1], pixels.data(), kSheetWidth, y)) {
         std::fprintf(stderr, "zubrik-content-sheet: cannot write %s\n", argv[1]);
         return 1;
     }

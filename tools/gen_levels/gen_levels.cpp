@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/files.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/foundation/tstring.h"
 #include "engine/render/image_encode.h"
@@ -44,9 +45,7 @@ bool ReadText(const fs::path& path, std::string& text) {
 }
 
 bool WritePng(const fs::path& path, const std::vector<u32>& pixels) {
-    std::vector<unsigned char> file;
-    return KX::encodePNG(file, pixels.data(), kImageWidth, kImageHeight) &&
-           KX::WriteWholeFile(path.string().c_str(), file);
+    return KX::SavePNG(path.string().c_str(), pixels.data(), kImageWidth, kImageHeight);
 }
 
 bool LoadLevel(const fs::path& path, const Palette& palette, LevelSource& level) {
@@ -121,8 +120,9 @@ int Generate(const fs::path& source_dir, const fs::path& res_dir) {
     KX::TextCrypt::key = Zubrik::DataFileKey();
     KX::TextCrypt::EnCrypt(text, true);
     KX::TextCrypt::key = previous_key;
-    const std::vector<unsigned char> bytes(text.c_str(), text.c_str() + text.Length());
-    if (!KX::WriteWholeFile((res_dir / "levels.xml").string().c_str(), bytes)) {
+    if (!KX::SaveFile((res_dir / "levels.xml").string().c_str(),
+                      reinterpret_cast<const unsigned char*>(text.c_str()), text.Length(),
+                      KX::PathID::AsIs)) {
         std::fprintf(stderr, "%s: cannot write levels.xml\n", res_dir.string().c_str());
         return 1;
     }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/files.h"
 #include "engine/render/image_encode.h"
 #include "tools/common/pixel_font.h"
 
@@ -104,7 +105,8 @@ bool WriteSlab(const Model& model, const fs::path& path) {
         file.push_back(static_cast<unsigned char>((key >> 8) & 0xFF));
         file.push_back(static_cast<unsigned char>((key >> 16) & 0xFF));
     }
-    return KX::WriteWholeFile(path.string().c_str(), file);
+    return KX::SaveFile(path.string().c_str(), file.data(), static_cast<unsigned>(file.size()),
+                        KX::PathID::AsIs);
 }
 
 // Writes layer z = 0 of `model` as a PNG model: image row 0 is the top
@@ -114,8 +116,7 @@ bool WritePngModel(const Model& model, const fs::path& path) {
     for (int y = 0; y < model.sy; ++y)
         for (int x = 0; x < model.sx; ++x)
             pixels[static_cast<size_t>(model.sy - 1 - y) * model.sx + x] = model.Get(x, y, 0);
-    std::vector<unsigned char> file;
-    return KX::encodePNG(file, pixels.data(), model.sx, model.sy) && KX::WriteWholeFile(path.string().c_str(), file);
+    return KX::SavePNG(path.string().c_str(), pixels.data(), model.sx, model.sy);
 }
 
 // Paddle: caps, body and a bright centre mark on the front layer; the back

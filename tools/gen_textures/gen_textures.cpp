@@ -90,7 +90,7 @@ std::vector<u32> Sky(int w, int h) {
 }
 
 bool Save(const std::string& path, const std::vector<unsigned char>& file) {
-    if (KX::MakePathForFile(KX::TString(path.c_str())) != 0 || !KX::WriteWholeFile(path.c_str(), file)) {
+    if (!KX::SaveFile(path.c_str(), file.data(), static_cast<unsigned>(file.size()), KX::PathID::AsIs)) {
         std::fprintf(stderr, "zubrik-gen-textures: cannot write %s\n", path.c_str());
         return false;
     }

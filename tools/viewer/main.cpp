@@ -39,6 +39,7 @@
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "platform/alert.h"
+#include "platform/key_table.h"
 #include "platform/os4_window.h"
 #include "platform/os4_window_client.h"
 #include "platform/platform_services.h"
@@ -48,27 +49,15 @@ namespace {
 
 enum ExitStatus { Exit_Ok = 0, Exit_Usage = 1, Exit_Resource = 2, Exit_NoDisplay = 3, Exit_Screenshot = 4 };
 
-// Raw key code of the Escape key.
-constexpr unsigned kEscapeKey = 0x45;
-
 // Gives the window a render state and ends the viewer on Escape.
 class ViewerWindowClient : public OS4WindowClient {
 public:
     bool InitRenderer(OS4Window& window) override { return KX::RAL::InitRAL(&window) != nullptr; }
     void DestroyRenderer() override { KX::RAL::DestroyRAL(); }
-    void SetDisplay(int, int, float) override {}
-    bool RestoreWindowSize(int[4], bool&) override { return false; }
-    void StoreWindowSize(const int[4], bool) override {}
-    void OnFullscreenChange(bool) override {}
-    void SetSpecialCommand(KX::SpecialCommand) override {}
-    void QueueTouchInput(const KX::TouchInput&) override {}
     void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) override {
-        if (info.key == kEscapeKey)
+        if (info.key == KX::RawKey_Esc)
             quit = true;
     }
-    bool IsConfiguringTrigger() override { return false; }
-    bool IsKeyboardActive() override { return false; }
-    void SetKeyboardChar(char) override {}
 
     bool quit = false;
 };
@@ -191,10 +180,8 @@ bool SaveScreenshot(const OS4FramePixels& frame, const std::string& path) {
         const KX::u8* p = frame.rgba.data() + i * 4;
         pixels[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (0xFFu << 24);  // the window is opaque
     }
-    std::vector<unsigned char> file;
-    return KX::encodePNG(file, pixels.data(), static_cast<KX::u32>(frame.width),
-                         static_cast<KX::u32>(frame.height)) &&
-           KX::WriteWholeFile(path.c_str(), file);
+    return KX::SavePNG(path.c_str(), pixels.data(), static_cast<KX::u32>(frame.width),
+                       static_cast<KX::u32>(frame.height));
 }
 
 // The 2D projection for one frame: window pixels, origin top-left.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/app/game_manager.h"
 #include "tests/engine/app/app_test_support.h"
@@ -311,9 +312,23 @@ TEST_F(GameStatesTest, ARefusingOwnerKeepsItsSubState) {
 
 using GameStatesDeathTest = GameStatesTest;
 
-TEST_F(GameStatesDeathTest, ADuplicateIdEndsTheProcess) {
-    Register(1);
-    EXPECT_EXIT(Register(1), ::testing::ExitedWithCode(KX::kDuplicateStateExitStatus & 0xFF), "");
+// The fault stops the game manager singleton for good, so it runs in a child
+// process.
+TEST_F(GameStatesDeathTest, ADuplicateIdEndsTheProgramThroughItsShutdown) {
+    KX::GameManager* gm = KX::GameManager::Access();
+    ASSERT_TRUE(gm->IsRunning());
+    ASSERT_EQ(gm->FaultStatus(), 0);
+    RecordingState* first = Register(1);
+    EXPECT_EXIT(
+        {
+            const bool refused = !states.RegisterState(new RecordingState(1, &log));
+            const bool kept = states.Count() == 1u && states.FindState(1) == first;
+            const bool stopped = !gm->IsRunning() && gm->FaultStatus() == KX::kDuplicateStateExitStatus;
+            gm->EndWithFault(3);
+            const bool first_fault = gm->FaultStatus() == KX::kDuplicateStateExitStatus;
+            std::exit(refused && kept && stopped && first_fault ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ using KX::u32;
 using KX::u8;
 using V3 = KX::Vector3D<KX::u32>;
 
+// Makes `bytes` the whole content of the file at `path`.
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    return KX::SaveFile(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), KX::PathID::AsIs);
+}
+
 // A slab file of d0 x d1 x d2 with the given indices (file order) and a
 // palette where entry i is `palette[i]` (unset entries black).
 std::vector<u8> SlabFile(u32 d0, u32 d1, u32 d2, const std::vector<u8>& indices,
@@ -244,7 +249,7 @@ TEST(VoxelModelFiles, CreateFromDataDispatchesOnTheFileType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = home.Path() + "/" + c.name;
-        ASSERT_TRUE(KX::WriteWholeFile(path.c_str(), *c.bytes));
+        ASSERT_TRUE(WriteBytes(path, *c.bytes));
         KX::FileData file(path.c_str(), KX::PathID::AsIs);
         KX::VoxelModel model(3);
         EXPECT_EQ(model.CreateFromData(file), c.ok);
@@ -266,11 +271,10 @@ TEST(VoxelModelFiles, ModelsLoadAsResourcesFromTheVoxelsGroup) {
     const std::string res_xml =
         "<res><voxels><item id=\"ball\" value=\"ball.vox\"/><item value=\"paddle.png\"/>"
         "<item id=\"broken\" value=\"broken.vox\"/></voxels></res>";
-    ASSERT_TRUE(KX::WriteWholeFile((home.Path() + "/res.xml").c_str(),
-                                   std::vector<unsigned char>(res_xml.begin(), res_xml.end())));
-    ASSERT_TRUE(KX::WriteWholeFile((home.Path() + "/ball.vox").c_str(), slab));
-    ASSERT_TRUE(KX::WriteWholeFile((home.Path() + "/paddle.png").c_str(), png));
-    ASSERT_TRUE(KX::WriteWholeFile((home.Path() + "/broken.vox").c_str(), std::vector<unsigned char>(20, 1)));
+    ASSERT_TRUE(WriteBytes(home.Path() + "/res.xml", std::vector<unsigned char>(res_xml.begin(), res_xml.end())));
+    ASSERT_TRUE(WriteBytes(home.Path() + "/ball.vox", slab));
+    ASSERT_TRUE(WriteBytes(home.Path() + "/paddle.png", png));
+    ASSERT_TRUE(WriteBytes(home.Path() + "/broken.vox", std::vector<unsigned char>(20, 1)));
 
     KX::Resources registry;
     registry.SetResourceFolder(home.Path().c_str());

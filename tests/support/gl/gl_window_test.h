@@ -17,16 +17,6 @@ class RenderOnlyClient : public OS4WindowClient {
 public:
     bool InitRenderer(OS4Window& window) override;
     void DestroyRenderer() override;
-    void SetDisplay(int, int, float) override {}
-    bool RestoreWindowSize(int[4], bool&) override { return false; }
-    void StoreWindowSize(const int[4], bool) override {}
-    void OnFullscreenChange(bool) override {}
-    void SetSpecialCommand(KX::SpecialCommand) override {}
-    void QueueTouchInput(const KX::TouchInput&) override {}
-    void QueueTriggerInput(const KX::InputTriggerMappingInfo&) override {}
-    bool IsConfiguringTrigger() override { return false; }
-    bool IsKeyboardActive() override { return false; }
-    void SetKeyboardChar(char) override {}
 
     // The OpenGL version text InitRAL returned; null before or on failure.
     const char* version = nullptr;
