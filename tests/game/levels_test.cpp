@@ -72,8 +72,8 @@ TEST_F(LevelsTest, LevelNamesCannotLeaveTheFolder) {
     KX::TString text(xml.c_str());
     KX::TextCrypt::EnCrypt(text, false);
     WriteCatalogue(folder.Path(), {LevelPixels({"A"})});
-    std::vector<unsigned char> bytes(text.c_str(), text.c_str() + text.Length());
-    KX::SaveFile((folder.Path() + "/levels.xml").c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), KX::PathID::AsIs);
+    KX::SaveFile((folder.Path() + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
+                 text.Length(), KX::PathID::AsIs);
     Levels levels(folder.Path());
     ASSERT_EQ(levels.Count(), 3u);  // the bad entry keeps its number
     EXPECT_TRUE(levels.At(1).file_name.empty());

@@ -29,9 +29,7 @@ void WriteCatalogue(const std::string& folder, const std::vector<std::vector<u32
     u32 acc = 0;
     for (u32 i = 0; i < images.size(); ++i) {
         const std::string name = "lvl" + std::to_string(i + 1);
-        std::vector<unsigned char> png;
-        KX::encodePNG(png, images[i].data(), 26, 14);
-        KX::SaveFile((folder + "/" + name + ".png").c_str(), png.data(), static_cast<unsigned>(png.size()), KX::PathID::AsIs);
+        KX::SavePNG((folder + "/" + name + ".png").c_str(), images[i].data(), 26, 14);
         xml += "<level value=\"" + name + "\"/>";
         // The image's checksum as the catalogue computes it.
         u32 sum = 0xDEADC0DEu;
@@ -48,8 +46,8 @@ void WriteCatalogue(const std::string& folder, const std::vector<std::vector<u32
     xml += "<checksum value=\"" + std::to_string(checksum) + "\"/></levels>";
     KX::TString text(xml.c_str());
     KX::TextCrypt::EnCrypt(text, true);
-    std::vector<unsigned char> bytes(text.c_str(), text.c_str() + text.Length());
-    KX::SaveFile((folder + "/levels.xml").c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), KX::PathID::AsIs);
+    KX::SaveFile((folder + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
+                 text.Length(), KX::PathID::AsIs);
 }
 
 namespace {

@@ -94,10 +94,12 @@ Image Playfield() {
             c.a = 1;
             img.At(x, y) = c;
         }
-    // The rim's texel (texture coordinate 0, 0) and its neighbours.
+    // The rim's texel (texture coordinate 0, 0) and its neighbours: a dark
+    // steel, so the wide rim around the box frames the field without
+    // outshining it.
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
-            img.At(x, y) = steel_top;
+            img.At(x, y) = Hex(0x323C66);
     return img;
 }
 
