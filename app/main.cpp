@@ -30,7 +30,9 @@
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "game/game_hooks.h"
+#include "game/bot.h"
 #include "game/game_info.h"
+#include "game/match_options.h"
 #include "game/register_states.h"
 #include "platform/alert.h"
 #include "platform/frame_pacer.h"
@@ -51,6 +53,12 @@ enum EntryOption {
     EntryOption_Frames,
     EntryOption_Stats,
     EntryOption_TestStates,
+    EntryOption_Play,
+    EntryOption_Players,
+    EntryOption_Difficulty,
+    EntryOption_Bot,
+    EntryOption_Record,
+    EntryOption_Levels,
     EntryOption_FpsLimit,
 };
 
@@ -66,6 +74,18 @@ const KX::CommandLineOption kEntryOptions[] = {
      "print frame-time statistics on one line at exit"},
     {"test-states", KX::CommandLineValue_None, nullptr, nullptr,
      "run the test screens instead of the game (for scripted tests)"},
+    {"play", KX::CommandLineValue_Required, "N", nullptr,
+     "start a one-player match at level N (its score is kept out of the tables)"},
+    {"players", KX::CommandLineValue_Required, "N", nullptr,
+     "with 2: start a two-player duel (on a random level, or on level N of --play)"},
+    {"difficulty", KX::CommandLineValue_Required, "D", nullptr,
+     "play on difficulty 0 (easy), 1 (normal) or 2 (hard)"},
+    {"bot", KX::CommandLineValue_None, nullptr, nullptr,
+     "let the built-in player steer every seat"},
+    {"record", KX::CommandLineValue_Required, "FILE", nullptr,
+     "write the run's input as a script that --script replays (implies --fixed-step)"},
+    {"levels", KX::CommandLineValue_Required, "N", nullptr,
+     "end the run after N levels were cleared"},
     {"fps-limit", KX::CommandLineValue_Required, "N", nullptr,
      "keep at most N frames per second (0: unlimited; default: the display's rate when it has "
      "no vertical sync)"},
@@ -85,6 +105,50 @@ struct EntryArguments {
     bool test_states = false;
     int fps_limit = -1;  // -1: not given
 };
+
+// Writes the input of a run as a script: the key changes of each frame with
+// the waits between them, so that --script replays the run frame by frame.
+class ScriptRecorder {
+public:
+    void Frame(const std::string& lines) {
+        if (!lines.empty()) {
+            if (pending_waits)
+                text += "wait " + std::to_string(pending_waits) + "\n";
+            pending_waits = 0;
+            text += lines;
+        }
+        ++pending_waits;
+    }
+    bool Write(const std::string& path, const std::string& replay_options) {
+        std::string out = "# Recorded by zubrik. Replay with:\n#   zubrik --script " + path +
+                          replay_options + "\n" + text;
+        // The run ended after the last frame's input took effect.
+        if (pending_waits > 1)
+            out += "wait " + std::to_string(pending_waits - 1) + "\n";
+        out += "quit\n";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return false;
+        const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        return std::fclose(f) == 0 && ok;
+    }
+
+private:
+    std::string text;
+    unsigned pending_waits = 0;
+};
+
+// Runs script lines made during the run (the bot's key changes) in this
+// frame, through the same event path as a script file.
+void RunLiveLines(const std::string& lines, OS4Window& window, KX::ScriptHost& host) {
+    KX::Script live;
+    live.file = "bot";
+    std::string error;
+    if (lines.empty() || !KX::ParseScript(lines, live, error))
+        return;
+    KX::ScriptRunner runner(live, window, host);
+    runner.BeforeEvents();
+}
 
 // An unsigned decimal number that fits `max`; false otherwise.
 bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& out) {
@@ -158,6 +222,8 @@ int main(int argc, char** argv) {
         return parse.exit_status;
     }
     EntryArguments args;
+    Zubrik::MatchOptions& match = Zubrik::CurrentMatchOptions();
+    std::string replay_options;
     for (const KX::CommandLineArgument& a : parse.arguments) {
         if (a.option < first_entry_option)
             continue;  // the window layer reads its own options
@@ -188,6 +254,36 @@ int main(int argc, char** argv) {
         case EntryOption_TestStates:
             args.test_states = true;
             break;
+        case EntryOption_Play:
+            if (!ParseUnsigned(a.value, 9999, number) || number == 0)
+                return UsageError("option '--play' needs a level number from 1, not '" + a.value + "'");
+            match.play_level = static_cast<unsigned>(number);
+            replay_options += " --play " + a.value;
+            break;
+        case EntryOption_Players:
+            if (!ParseUnsigned(a.value, 2, number) || number == 0)
+                return UsageError("option '--players' needs 1 or 2, not '" + a.value + "'");
+            match.players = static_cast<unsigned>(number);
+            replay_options += " --players " + a.value;
+            break;
+        case EntryOption_Difficulty:
+            if (!ParseUnsigned(a.value, 2, number))
+                return UsageError("option '--difficulty' needs 0, 1 or 2, not '" + a.value + "'");
+            match.difficulty = static_cast<int>(number);
+            replay_options += " --difficulty " + a.value;
+            break;
+        case EntryOption_Bot:
+            match.bot = true;
+            break;
+        case EntryOption_Record:
+            match.record_file = a.value;
+            break;
+        case EntryOption_Levels:
+            if (!ParseUnsigned(a.value, 9999, number) || number == 0)
+                return UsageError("option '--levels' needs a number above 0, not '" + a.value + "'");
+            match.max_levels = static_cast<unsigned>(number);
+            replay_options += " --levels " + a.value;
+            break;
         case EntryOption_FpsLimit:
             if (!ParseUnsigned(a.value, 1000, number))
                 return UsageError("option '--fps-limit' needs a number of frames per second from 0 "
@@ -196,6 +292,19 @@ int main(int argc, char** argv) {
             break;
         }
     }
+
+    // A recorded run must replay the same: fixed steps from a known seed.
+    if (!match.record_file.empty()) {
+        args.fixed_step = true;
+        if (!args.has_seed) {
+            args.has_seed = true;
+            args.seed = static_cast<unsigned>(KX::GetTimeSinceBoot() * 1000.0) | 1u;
+        }
+    }
+    if (args.has_seed)
+        replay_options += " --seed " + std::to_string(args.seed ? args.seed : 1);
+    if (args.fixed_step)
+        replay_options += " --fixed-step";
 
     // 2. The script is read completely before anything runs: a bad line
     //    stops the program here.
@@ -291,10 +400,9 @@ int main(int argc, char** argv) {
     }
 
     // 9. The script's game pads are attached once the window listens.
-    std::unique_ptr<GameScriptHost> host;
+    std::unique_ptr<GameScriptHost> host(new GameScriptHost(*game_manager));
     std::unique_ptr<KX::ScriptRunner> runner;
     if (opened && !args.script_file.empty()) {
-        host.reset(new GameScriptHost(*game_manager));
         runner.reset(new KX::ScriptRunner(script, *window, *host));
         if (!runner->Start()) {
             opened = false;
@@ -315,9 +423,16 @@ int main(int argc, char** argv) {
     const double start_time = KX::GetTimeSinceBoot();
     unsigned long frames = 0;
     window->resizing = false;
+    Zubrik::Bot bot;
+    ScriptRecorder recorder;
     while (opened) {
         if (runner)
             runner->BeforeEvents();
+        if (match.bot) {
+            const std::string lines = bot.Frame(*game_manager);
+            RunLiveLines(lines, *window, *host);
+            recorder.Frame(lines);
+        }
         if (!window->HandleEvents())
             break;
         if (!window->resizing) {
@@ -342,6 +457,10 @@ int main(int argc, char** argv) {
             break;
     }
     stats.SetElapsedSeconds(KX::GetTimeSinceBoot() - start_time);
+    if (!match.record_file.empty() && !recorder.Write(match.record_file, replay_options)) {
+        std::fprintf(stderr, "zubrik: cannot write the recording to '%s'\n", match.record_file.c_str());
+        status = 1;
+    }
     if (runner && runner->Failed())
         status = 1;
 

@@ -1,8 +1,11 @@
 #include "game/game_hooks.h"
 
+#include <cstdio>
+
 #include "engine/app/input.h"
 #include "engine/foundation/settings.h"
 #include "engine/render/ral.h"
+#include "game/in_game.h"
 
 namespace Zubrik {
 
@@ -24,6 +27,17 @@ void SetupDefaultInputTriggerMappings(unsigned id, KX::InputTriggerMappingInfo& 
         {0x65, "Right Alt"},
     };
     mapping.Clear();
+    // Game pads 1 to 4: the d-pad steers, the first button fires.
+    if (id >= kTriggerPadBase && id < kTriggerCount) {
+        static const KX::u32 kPadControls[5] = {3, 4, 1, 2, 5};
+        static const char* const kPadTexts[5] = {"Left", "Right", "Up", "Down", "Btn. 1"};
+        const unsigned pad = (id - kTriggerPadBase) / 5, k = (id - kTriggerPadBase) % 5;
+        mapping.SetJoystick(kPadControls[k], pad);
+        char text[32];
+        std::snprintf(text, sizeof(text), "Joy %u %s", pad + 1, kPadTexts[k]);
+        mapping.SetText(text);
+        return;
+    }
     if (id >= sizeof(kDefaults) / sizeof(kDefaults[0]))
         return;
     mapping.SetKeyboard(kDefaults[id].key);

@@ -1,15 +1,23 @@
 #include "game/register_states.h"
 
+#include <cstdio>
+
 #include "engine/app/game_manager.h"
 #include "engine/foundation/text_crypt.h"
 #include "game/game_info.h"
+#include "game/in_game.h"
+#include "game/match_states.h"
 #include "game/placeholder_state.h"
+#include "game/start_screen.h"
 
 namespace Zubrik {
 
 void RegisterStates(KX::GameManager& game_manager) {
     KX::TextCrypt::key = DataFileKey();
-    game_manager.RegisterState(new PlaceholderState(StateID_Placeholder, 0.05f, 0.08f, 0.2f));
+    game_manager.RegisterState(new StartScreen(StateID_Placeholder, "Zubrik"));
+    game_manager.RegisterState(new StartScreen(StateID_Title, "Zubrik"));
+    game_manager.RegisterState(new InGame());
+    game_manager.RegisterState(new StartScreen(StateID_Finish, "Every level cleared!"));
 }
 
 void RegisterTestStates(KX::GameManager& game_manager) {

@@ -1,7 +1,22 @@
 // Every public header of the Zubrik game layer.
 #pragma once
 
+#include "game/ball.h"
+#include "game/bot.h"
+#include "game/extra.h"
+#include "game/flying_voxels.h"
 #include "game/game_hooks.h"
+#include "game/game_types.h"
 #include "game/game_info.h"
+#include "game/in_game.h"
+#include "game/match_options.h"
+#include "game/match_states.h"
+#include "game/start_screen.h"
+#include "game/laser.h"
+#include "game/level.h"
+#include "game/levels.h"
 #include "game/placeholder_state.h"
+#include "game/player_data.h"
+#include "game/player_in_game.h"
 #include "game/register_states.h"
+#include "game/scene.h"

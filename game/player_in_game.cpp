@@ -1,0 +1,651 @@
+#include "game/player_in_game.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/foundation/closures.h"
+#include "engine/foundation/random.h"
+#include "engine/render/ral.h"
+#include "engine/voxel/voxel_model.h"
+#include "game/flying_voxels.h"
+#include "game/levels.h"
+#include "game/player_data.h"
+
+namespace Zubrik {
+
+using KX::RAL;
+
+const char* const kInGameSoundNames[InGameSound_Count] = {
+    "die",      "ballbrick", "ballbrickextra", "ballenemy", "ballplayer",  "ballplayerglue",
+    "levelexit", "laseron",  "lasersolid",     "explode",   "appear",      "playergrow",
+    "evillaugh", "ballsolid"};
+
+namespace {
+
+using RemovalMethod = KX::ClosureDispMethod_3R<PlayerInGame, KX::VoxelChunk*, const KX::Voxel2&,
+                                               const KX::Vector3D<unsigned>&, bool>;
+
+// A world of one chunk the size of `model` (at least one voxel).
+void SizeToModel(KX::VoxelSpace2& world, const KX::VoxelModel* model, const KX::VoxelModel* chunk_model,
+                 u32 max_dynamic) {
+    KX::Vector3D<u32> size{1, 1, 1};
+    if (model && model->count)
+        size = model->size;
+    KX::Vector3D<u32> chunk = size;
+    if (chunk_model && chunk_model->count)
+        chunk = chunk_model->size;
+    // A chunk never exceeds the world.
+    chunk = {chunk.x < size.x ? chunk.x : size.x, chunk.y < size.y ? chunk.y : size.y,
+             chunk.z < size.z ? chunk.z : size.z};
+    world.SetSize(size, chunk, max_dynamic);
+}
+
+}  // namespace
+
+PlayerInGame::PlayerInGame(MatchHost& h, Players& p, u32 s)
+    : host(h),
+      players(p),
+      player(&p.player[s]),
+      seat(s),
+      laser(h.SceneResources()),
+      god_light(h.SceneResources()),
+      background(h.SceneResources()),
+      shadow(h.SceneResources()),
+      extra(*this) {
+    for (float& c : sound_cooldown)
+        c = -1.0f;
+    for (u32 i = 0; i < 3; ++i)
+        balls[i].Reset(i);
+    SetupWorlds();
+}
+
+PlayerInGame::~PlayerInGame() {
+    // Pieces must not reach back into a seat that is going away.
+    brick_world.Free();
+    paddle_world.Free();
+    extra_world.Free();
+    for (KX::VoxelSpace2& w : ball_worlds)
+        w.Free();
+}
+
+void PlayerInGame::SetupWorlds() {
+    brick_world.hidden_faces = 1;
+    brick_world.SetSize({78, 78, 2}, {18, 9, 2}, 4096);
+    brick_world.dynamic_light_scale = {4.0f / 9.0f, 4.0f / 9.0f, 4.0f / 9.0f};
+    // Faces the camera never sees.
+    for (u32 row = 0; row < brick_world.chunks_per_axis.y; ++row)
+        for (u32 column = 0; column < brick_world.chunks_per_axis.x; ++column) {
+            KX::VoxelChunk* chunk = brick_world.ChunkAt(column, row, 0);
+            if (!chunk)
+                continue;
+            if (row < 3)
+                chunk->hidden_faces |= 0x08;
+            if (row > 3)
+                chunk->hidden_faces |= 0x10;
+            if (column == 0)
+                chunk->hidden_faces |= 0x02;
+            if (column > 3)
+                chunk->hidden_faces |= 0x04;
+        }
+    const RemovalMethod on_brick(this, &PlayerInGame::OnHitBrick);
+    brick_world.SetRemoveVoxelCallback(&on_brick);
+    const RemovalMethod on_extra(this, &PlayerInGame::OnDestroyExtra);
+    const KX::VoxelModel* paddle = host.PlayerModel(seat == 1 && host.NumPlayers() == 2 ? 1 : 0);
+    SizeToModel(paddle_world, paddle, paddle, 512);
+    paddle_world.SetRemoveVoxelCallback(&on_extra);
+    SizeToModel(extra_world, host.ExtraModel(0), host.PlayerModel(0), 512);
+    extra_world.dynamic_light_scale = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f};
+    extra_world.SetRemoveVoxelCallback(&on_extra);
+    for (KX::VoxelSpace2& w : ball_worlds) {
+        SizeToModel(w, host.PlayerModel(2), host.PlayerModel(2), 512);
+        w.dynamic_light_scale = {0.25f, 0.25f, 0.25f};
+        w.SetRemoveVoxelCallback(&on_extra);
+    }
+    for (KX::VoxelSpace2* w : {&brick_world, &paddle_world, &extra_world, &ball_worlds[0],
+                               &ball_worlds[1], &ball_worlds[2]})
+        w->report_removals = true;
+}
+
+void PlayerInGame::BlitQuiet(KX::VoxelSpace2& world, const KX::VoxelModel* model) {
+    if (!model || !model->data)
+        return;
+    const bool reports = world.report_removals;
+    world.report_removals = false;
+    world.Blit(*model, {0, 0, 0}, {0, 0, 0});
+    world.report_removals = reports;
+}
+
+void PlayerInGame::BurstWorld(KX::VoxelSpace2& world) {
+    // Every voxel goes through the removal callback and bursts.
+    const bool reports = world.report_removals;
+    world.report_removals = true;
+    world.ClearBySet();
+    world.report_removals = reports;
+}
+
+void PlayerInGame::TryAgain() {
+    for (KX::VoxelSpace2* w : {&brick_world, &paddle_world, &extra_world, &ball_worlds[0],
+                               &ball_worlds[1], &ball_worlds[2]}) {
+        w->report_removals = false;
+        w->Clear();
+        w->report_removals = true;
+    }
+    Levels* levels = host.LevelCatalogue();
+    level.Clear();
+    if (levels && levels->ToLevel(level)) {
+        brick_world.report_removals = false;
+        level.FillWorld(brick_world, &shadow);
+        brick_world.report_removals = true;
+    } else {
+        shadow.Clear();
+    }
+    background.Reset();
+    for (float& c : sound_cooldown)
+        c = -1.0f;
+    player->NewGame(false);
+    players.NewGame(false);
+    RecreatePlayerVoxels();
+    Resurrect();
+    win_timer = 0.0f;
+    longest_idle = 0.0f;
+    lives_lost = 0;
+}
+
+void PlayerInGame::RecreatePlayerVoxels() {
+    for (KX::VoxelSpace2* w : {&paddle_world, &ball_worlds[0], &ball_worlds[1], &ball_worlds[2]})
+        w->report_removals = false;
+    paddle_world.Clear();
+    BlitQuiet(paddle_world, host.PlayerModel(seat == 1 && host.NumPlayers() == 2 ? 1 : 0));
+    ball_worlds[0].Clear();
+    BlitQuiet(ball_worlds[0], host.PlayerModel(2));
+    ball_worlds[1].Clear();
+    ball_worlds[2].Clear();
+    for (KX::VoxelSpace2* w : {&paddle_world, &ball_worlds[0], &ball_worlds[1], &ball_worlds[2]})
+        w->report_removals = true;
+    for (u32 i = 0; i < 3; ++i)
+        balls[i].Reset(i);
+    shadow.UpdateBallShadows(balls, drop_offset);
+    balls_released = false;
+    paddle_x = 0.0f;
+    paddle_y = -12.0f;
+}
+
+void PlayerInGame::Resurrect() {
+    for (u32 i = 0; i < 3; ++i)
+        balls[i].Reset(i);
+    shadow.UpdateBallShadows(balls, 0.0f);
+    balls_released = false;
+    laser.Reset();
+    god_light.Reset();
+    last_ball = 0;
+    paddle_x = 0.0f;
+    paddle_y = -12.0f;
+    paddle_scale = 1.0f;
+    camera.Reset();
+    extra.Reset();
+    extra.cooldown = 0.0f;
+    death_timer = 0.0f;
+    time_scale = 1.0f;
+    laser_bricks = 0;
+    transfer_timer = 0.0f;
+    transfer_count = 0;
+    release = -1.0f;
+    UpdateEnergyUI();
+}
+
+bool PlayerInGame::TriggerSound(u32 sound, float cooldown) {
+    if (sound >= InGameSound_Count || sound_cooldown[sound] > 0.0f)
+        return false;
+    sound_cooldown[sound] = cooldown;
+    host.PlaySound(seat, sound);
+    return true;
+}
+
+void PlayerInGame::Die() {
+    player->Die();
+    ++lives_lost;
+    TriggerSound(InGameSound_Die, 0.05f);
+    extra.kind = ExtraKind_None;
+    extra.DestroyOnDeath();
+    death_timer = 3.0f;
+    BurstWorld(paddle_world);
+    BurstWorld(extra_world);
+    for (KX::VoxelSpace2& w : ball_worlds)
+        BurstWorld(w);
+}
+
+void PlayerInGame::ActivateMultiBalls(bool on) {
+    u32 leading = 0;
+    for (u32 i = 0; i < 3; ++i)
+        if (balls[i].active) {
+            leading = i;
+            break;
+        }
+    if (!on) {
+        for (u32 i = 0; i < 3; ++i)
+            if (i != leading && balls[i].active) {
+                balls[i].Destroy();
+                BurstWorld(ball_worlds[i]);
+            }
+        return;
+    }
+    const float from[2] = {balls[leading].pos[0], balls[leading].pos[1]};
+    for (u32 i = 0; i < 3; ++i) {
+        if (balls[i].active)
+            continue;
+        BlitQuiet(ball_worlds[i], host.PlayerModel(2));
+        balls[i].Multiball(from);
+    }
+}
+
+void PlayerInGame::CarveAtBall(const Ball& ball) {
+    hit_mode = 1;
+    brick_world.MakeHole({static_cast<int>(ball.voxel_pos[0]), static_cast<int>(ball.voxel_pos[1]), 0},
+                         4, true);
+}
+
+void PlayerInGame::DestroyBrickAt(u32 column, u32 row, Ball* ball) {
+    Cell* cell = level.GetCell(column, row);
+    if (!cell || cell->type == CellType_Empty)
+        return;
+    const u32 value = cell->value;
+    const bool hard = cell->type == CellType_Hard;
+    const u32 points = player->AddScore(hard ? 300 : 100, true);
+    (void)points;
+    level.Set(column, row, 0, 0);
+    hit_mode = 0;
+    brick_world.DestroyAllVoxelsWithID(static_cast<u8>(value >> 24));
+    if (ball) {
+        const float at[3] = {ball->world_pos[0], ball->world_pos[1], ball->world_pos[2]};
+        if (extra.Spawn(at))
+            TriggerSound(InGameSound_BallBrickExtra, 0.05f);
+        else
+            TriggerSound(InGameSound_BallBrick, 0.05f);
+        return;
+    }
+    if (hard)
+        players.achievement_info.ShotHardBrick(*player);
+    else
+        players.achievement_info.ShotNormalBrick(*player);
+    TriggerSound(InGameSound_Explode, 0.05f);
+    ++laser_bricks;
+    if (host.NumPlayers() != 2 || (laser_bricks & 1))
+        return;
+    PlayerInGame* opponent = host.Seat(seat ^ 1);
+    if (!opponent)
+        return;
+    u32 c = column, r = row;
+    if (opponent->level.RecreateAtSemiRandomPosition(c, r, value, &opponent->brick_world,
+                                                     &opponent->shadow)) {
+        opponent->TriggerSound(InGameSound_Appear, 0.05f);
+        if (transfer_count == 0)
+            transfer_timer = 0.0f;
+        if (++transfer_count == 3) {
+            if (transfer_timer < 4.0f)
+                TriggerSound(InGameSound_EvilLaugh, 0.05f);
+            transfer_count = 0;
+            transfer_timer = 0.0f;
+        }
+    }
+}
+
+bool PlayerInGame::OnHitBrick(KX::VoxelChunk* chunk, const KX::Voxel2& voxel,
+                              const KX::Vector3D<unsigned>& local) {
+    const float x = static_cast<float>(chunk->origin.x + local.x);
+    const float y = static_cast<float>(chunk->origin.y + local.y);
+    const float z = static_cast<float>(chunk->origin.z + local.z);
+    const bool rubble = (voxel.value >> 24) == kRubbleID;
+    u32 debris_frame = static_cast<u32>(brick_world.dynamic_voxels.count);
+    switch (hit_mode) {
+    case 0:
+        brick_world.AddDynamicVoxel(
+            new DynamicVoxel_Brick1(*this, x + 0.5f, y + 0.5f, z, voxel.value));
+        shadow.Set(static_cast<u32>(x), static_cast<u32>(y),
+                   rubble ? ShadowType_RubbleRemove : ShadowType_BrickRemove);
+        return true;
+    case 1:
+    case 2:
+        if (!rubble && hit_mode == 1)
+            return false;
+        shadow.Set(static_cast<u32>(x), static_cast<u32>(y), ShadowType_RubbleRemove);
+        brick_world.AddDynamicVoxel(
+            new DynamicVoxel_Debris(*this, x, y, z, voxel.value, debris_frame & 7));
+        return true;
+    case 3:
+        if (!rubble)
+            return false;
+        shadow.Set(static_cast<u32>(x), static_cast<u32>(y), ShadowType_RubbleRemove);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool PlayerInGame::OnDestroyExtra(KX::VoxelChunk* chunk, const KX::Voxel2& voxel,
+                                  const KX::Vector3D<unsigned>& local) {
+    KX::VoxelSpace2* world = chunk->space;
+    if (world)
+        world->AddDynamicVoxel(new DynamicVoxel_Extra(
+            static_cast<float>(chunk->origin.x + local.x), static_cast<float>(chunk->origin.y + local.y),
+            static_cast<float>(chunk->origin.z + local.z), voxel.value));
+    return true;
+}
+
+void PlayerInGame::UpdateEnergyUI() {
+    char text[32];
+    if (host.NumPlayers() == 1) {
+        std::snprintf(text, sizeof(text), "%d", player->lives);
+        host.SetHudVariable("lifes1", text);
+        std::snprintf(text, sizeof(text), "%u", player->score);
+        host.SetHudVariable("score", text);
+        std::snprintf(text, sizeof(text), "%f", player->energy);
+        host.SetHudVariable("energy1", text);
+        return;
+    }
+    const PlayerData& other = players.player[seat ^ 1];
+    std::snprintf(text, sizeof(text), "%u : %u", static_cast<unsigned>(player->wins),
+                  static_cast<unsigned>(other.wins));
+    host.SetHudVariable(seat == 0 ? "score" : "score2", text);
+    std::snprintf(text, sizeof(text), "%f", player->energy);
+    host.SetHudVariable(seat == 0 ? "energy1" : "energy2", text);
+}
+
+void PlayerInGame::ForceStopLaserSfx() {
+    host.StopSound(seat, InGameSound_LaserOn);
+    host.StopSound(seat, InGameSound_LaserSolid);
+    laser_sfx_stopped = true;
+}
+
+void PlayerInGame::Sleep() {
+    shadow.Sleep();
+    ForceStopLaserSfx();
+}
+
+void PlayerInGame::FocusWinningBrick(float t, float s) {
+    camera.intensity_target = 120.0f;
+    camera.MatrixEffect(20.0f * t, 20.0f);
+    camera.target[0] = 0.0f;
+    camera.target[1] = 0.0f;
+    camera.target[2] = 3.0f;
+    camera.Update(s);
+    if (s > 0.0f) {
+        brick_world.Update(0.05f * s);
+        extra_world.Update(0.1f * s);
+        laser.Update(0.5f * s, *this, false);
+    }
+}
+
+void PlayerInGame::WinSequence(float dt) {
+    if (win_timer <= 0.0f) {
+        hit_mode = 0;
+        brick_world.ClearBySet();
+        extra_world.report_removals = false;
+        extra_world.Clear();
+        extra_world.report_removals = true;
+        extra.kind = ExtraKind_None;
+        const u32 a = level.normal_remaining;
+        Levels* levels = host.LevelCatalogue();
+        const u32 last = levels ? levels->LastLevel() : 0;
+        if (host.NumPlayers() == 2) {
+            PlayerInGame* opponent = host.Seat(seat ^ 1);
+            const u32 b = opponent ? opponent->level.normal_remaining : 0;
+            level.Clear();
+            host.ChangeToSubState(MatchSubState_WinLose2p);
+            players.achievement_info.FinishedLevel(*player, last, a, b);
+        } else {
+            const bool blank = level.IsBlank();
+            level.Clear();
+            host.ChangeToSubState(MatchSubState_Win1p);
+            players.achievement_info.FinishedLevel(*player, last, a, !blank);
+            const u32 current = levels ? levels->current_level : 0;
+            if (players.achievement_sink && current >= 1 && current <= 29)
+                for (u32 i = 0; i < current; ++i)
+                    players.achievement_sink->TriggerAchievement(i);
+        }
+        TriggerSound(InGameSound_LevelExit, 0.05f);
+    }
+    hit_mode = 2;
+    brick_world.ClearBySet();
+    win_timer += dt;
+    const float slow = 1.0f - 0.2f * win_timer;
+    FocusWinningBrick(win_timer, (slow > 0.0f ? slow : 0.0f) * dt);
+    host.NextLevel();
+    god_light.Update(dt, *this, false);
+}
+
+void PlayerInGame::Update(float dt, u32& static_triangles, u32& dynamic_triangles) {
+    for (float& c : sound_cooldown)
+        c -= dt;
+    player->Update(dt);
+    // 2. Paddle width.
+    if (extra.active_kind == ExtraKind_Extend) {
+        paddle_scale += 5.0f * dt;
+        if (paddle_scale > 2.0f)
+            paddle_scale = 2.0f;
+    } else if (paddle_scale > 1.0f) {
+        paddle_scale -= 5.0f * dt;
+        if (paddle_scale < 1.0f)
+            paddle_scale = 1.0f;
+    }
+    // 3. Slow motion while the laser fires.
+    if (laser.On())
+        time_scale += 5.0f * (0.2f - time_scale) * dt;
+    else
+        time_scale += 2.0f * (1.0f - time_scale) * dt;
+    // 4. A round winner ends the play.
+    if (players.winner) {
+        if (players.winner == player)
+            WinSequence(dt);
+        UpdateEnergyUI();
+        return;
+    }
+    // 5. Flying voxels.
+    for (KX::VoxelSpace2* w : {&brick_world, &paddle_world, &extra_world, &ball_worlds[0],
+                               &ball_worlds[1], &ball_worlds[2]}) {
+        w->Update(dt * time_scale);
+        static_triangles += w->rendered_triangles;
+        dynamic_triangles += w->rendered_dynamic_triangles;
+    }
+    fire = false;
+    if (!player->dead) {
+        if (level.cleared) {
+            players.SetWinner(player);
+            win_timer = 0.0f;
+        }
+        if (host.NumPlayers() == 2)
+            transfer_timer += dt;
+        const SeatControls controls = host.Controls(seat);
+        if (controls.release)
+            release = 1.0f;
+        if (release > 0.0f) {
+            release = 0.0f;
+            for (Ball& b : balls)
+                b.Release();
+            balls_released = true;
+        }
+        paddle_x += controls.mouse_motion * host.MouseSpeed() * dt *
+                    (host.NumPlayers() == 2 ? 1.4f : 1.0f);
+        const bool minus = host.NumPlayers() == 2 ? controls.up : controls.left;
+        const bool plus = host.NumPlayers() == 2 ? controls.down : controls.right;
+        if (minus)
+            paddle_x -= 25.0f * dt;
+        else if (plus)
+            paddle_x += 25.0f * dt;
+        if (controls.fire) {
+            fire = true;
+            if (!balls_released) {
+                release = 0.0f;
+                for (Ball& b : balls)
+                    b.Release();
+                balls_released = true;
+            }
+        }
+        const float limit = 18.2f - 2.5f * paddle_scale;
+        if (paddle_x < -limit)
+            paddle_x = -limit;
+        if (paddle_x > limit)
+            paddle_x = limit;
+        extra.Update(dt);
+        const float step = (level.ball_speed_bonus + host.BallSpeed()) * time_scale * dt;
+        bool any_active = false, any_glued = false;
+        for (u32 i = 0; i < 3; ++i) {
+            Ball& b = balls[i];
+            if (!b.active)
+                continue;
+            current_ball = &b;
+            if (!b.glued) {
+                b.idle_time += dt * time_scale;
+                if (!loop_guard)
+                    b.next_guard_turn = 1e30f;
+                if (b.idle_time > longest_idle)
+                    longest_idle = b.idle_time;
+            }
+            if (!b.Update(step, *this))
+                BurstWorld(ball_worlds[i]);
+            any_active = true;
+            any_glued = any_glued || b.glued;
+            last_ball = i;
+        }
+        current_ball = nullptr;
+        if (any_glued)
+            laser_lock = 0.3f;
+        if (!any_active)
+            Die();
+    }
+    // 7. Waiting for the next life.
+    if (player->dead && (player->lives > 0 || host.NumPlayers() == 2)) {
+        const float previous = death_timer;
+        death_timer -= dt;
+        if (previous > 0.5f && death_timer <= 0.5f && (!player->dead || player->lives > 1 || host.NumPlayers() == 2))
+            RecreatePlayerVoxels();
+        if (death_timer <= 0.0f) {
+            player->Resurrect();
+            if (!player->dead || player->lives > 0) {
+                Resurrect();
+                UpdateEnergyUI();
+                return;
+            }
+        }
+    }
+    // 8.
+    paddle_voxel[0] = (17.5f + paddle_x) * 2.2285714f - 1.0f;
+    paddle_voxel[1] = (paddle_y + 5.5f) * 2.2105262f + 20.0f;
+    paddle_voxel[2] = 1.0f;
+    // 9. Fire.
+    if (laser_lock > 0.0f) {
+        laser_lock -= dt;
+        fire = false;
+    }
+    laser.Update(dt, *this, fire);
+    // 10. Laser loop sounds.
+    const bool on = laser.On();
+    if (on != laser_was_on || laser.hitting_solid != laser_was_solid || laser_sfx_stopped) {
+        if (on && !laser.hitting_solid) {
+            TriggerSound(InGameSound_LaserOn, 0.05f);
+            host.StopSound(seat, InGameSound_LaserSolid);
+        } else if (on) {
+            TriggerSound(InGameSound_LaserSolid, 0.05f);
+            host.StopSound(seat, InGameSound_LaserOn);
+        } else {
+            host.StopSound(seat, InGameSound_LaserOn);
+            host.StopSound(seat, InGameSound_LaserSolid);
+        }
+        laser_sfx_stopped = false;
+        laser_was_on = on;
+        laser_was_solid = laser.hitting_solid;
+    }
+    // 11, 12.
+    god_light.Update(dt, *this, true);
+    drop_offset = player->dead && death_timer <= 0.5f ? -10.0f * death_timer : 0.0f;
+    shadow.UpdateBallShadows(balls, drop_offset);
+    level.Update(dt);
+    // 13. Camera.
+    const Ball& b = balls[last_ball];
+    const float d = std::fabs(b.world_pos[1] - paddle_y) - 12.0f;
+    u32 active_balls = 0;
+    for (const Ball& x : balls)
+        active_balls += x.active ? 1 : 0;
+    if (d < 0.0f || extra.Falling() || player->dead || active_balls > 1 || fire) {
+        camera.target[0] = camera.target[1] = camera.target[2] = 0.0f;
+        camera.intensity_target = 0.0f;
+        camera.Update(0.1f * dt);
+    } else {
+        camera.target[0] = b.look_ahead[0];
+        camera.target[1] = b.look_ahead[1] + 14.0f;
+        camera.target[2] = b.look_ahead[2];
+        camera.intensity_target = d * host.CameraFactor() * 1.6875f;
+        camera.Update(0.8f * dt);
+    }
+    UpdateEnergyUI();
+}
+
+void PlayerInGame::Render(bool two_players) {
+    RAL::MatrixMode(RAL::Matrix_ModelView);
+    RAL::PushMatrix();
+    RAL::LoadIdentity();
+    if (two_players)
+        RAL::Rotatef(seat == 0 ? -90.0f : 90.0f, 0, 0, 1, false);
+    if (win_timer > 0.0f) {
+        RAL::PushMatrix();
+        camera.Render(seat, two_players, true);
+        background.RenderSky(camera);
+        RAL::PopMatrix();
+    }
+    camera.Render(seat, two_players, false);
+    RAL::PushMatrix();
+    RAL::Scalef(1.0f / 3.0f);
+    background.Render(false);
+    shadow.Render();
+    RAL::PopMatrix();
+    RAL::PushMatrix();
+    RAL::Scalef(4.0f / 9.0f);
+    RAL::Translate3f(-39.0f, -30.0f, 0.0f);
+    brick_world.Render({0, 0, 0}, {220, 142, 2}, 11110, false);
+    RAL::PopMatrix();
+    RAL::PushMatrix();
+    RAL::Scalef(1.0f / 3.0f);
+    background.Render(true);
+    RAL::PopMatrix();
+    level.Render();
+    god_light.Render();
+    RAL::PushMatrix();
+    RAL::Scalef(4.0f / 9.0f);
+    RAL::Translate3f(-39.0f, -30.0f, 0.0f);
+    brick_world.RenderDynamicVoxels({0, 0, 0}, false, true);
+    RAL::PopMatrix();
+    if (!player->dead || death_timer <= 0.5f) {
+        RAL::PushMatrix();
+        RAL::Translate3f(paddle_x, paddle_y + drop_offset, 0.0f);
+        RAL::ScaleXf(paddle_scale);
+        paddle_world.Render({2.5f, 0, 0}, {120, 10, 2}, 11110, true);
+        RAL::PopMatrix();
+    } else {
+        RAL::PushMatrix();
+        RAL::Translate3f(paddle_x, paddle_y, 0.0f);
+        paddle_world.RenderDynamicVoxels({2.5f, 0, 0}, true, true);
+        RAL::PopMatrix();
+    }
+    if (extra.Falling() || extra_world.dynamic_voxels.count) {
+        RAL::PushMatrix();
+        RAL::Translate3f(extra.pos[0], extra.pos[1], extra.pos[2]);
+        RAL::Scalef(1.0f / 6.0f);
+        RAL::TranslateXf(-6.0f);
+        extra_world.Render({0, 0, 0}, {120, 10, 2}, 11110, true);
+        RAL::PopMatrix();
+    }
+    for (u32 i = 0; i < 3; ++i) {
+        const Ball& b = balls[i];
+        if (!b.active && !ball_worlds[i].dynamic_voxels.count)
+            continue;
+        RAL::PushMatrix();
+        RAL::Translate3f(b.world_pos[0], b.world_pos[1] + drop_offset, b.world_pos[2] + 1.0f);
+        RAL::Scalef(0.25f);
+        ball_worlds[i].Render({2, 2, 0}, {120, 10, 2}, 11110, true);
+        RAL::PopMatrix();
+    }
+    laser.Render();
+    RAL::DisableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::PopMatrix();
+}
+
+}  // namespace Zubrik

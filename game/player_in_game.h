@@ -1,0 +1,195 @@
+// Zubrik::PlayerInGame — one seat of a match: paddle, three balls, the
+// seat's brick field (Level) with its voxel worlds, the falling extra, the
+// laser, the scene pieces and the per-frame rules that tie them together
+// (steering, ball sub-steps, destroying bricks and scoring, losing balls,
+// dying and respawning, winning, the duel's brick transfer).
+//
+// The seat talks to its match only through MatchHost, so the rules run in
+// tests without a window: a test host hands out models built in code and
+// records sounds and state changes. Rendering needs a current OpenGL
+// context; nothing else does.
+//
+// Ownership: the seat owns its level, its six voxel worlds (and so their
+// flying pieces), laser, extra, scene objects. Models belong to the host and
+// must outlive the seat. `player` points into Players.
+#pragma once
+
+#include "game/game_types.h"
+
+#include "engine/foundation/types.h"
+#include "engine/foundation/vector.h"
+#include "engine/voxel/voxel_space.h"
+#include "game/ball.h"
+#include "game/extra.h"
+#include "game/laser.h"
+#include "game/level.h"
+#include "game/scene.h"
+
+namespace KX {
+class Resources;
+class StateLayout;
+class VoxelModel;
+}  // namespace KX
+
+namespace Zubrik {
+
+class PlayerData;
+class Players;
+class Levels;
+
+enum InGameSound : u32 {
+    InGameSound_Die = 0,
+    InGameSound_BallBrick,
+    InGameSound_BallBrickExtra,
+    InGameSound_BallEnemy,
+    InGameSound_BallPlayer,
+    InGameSound_BallPlayerGlue,
+    InGameSound_LevelExit,
+    InGameSound_LaserOn,
+    InGameSound_LaserSolid,
+    InGameSound_Explode,
+    InGameSound_Appear,
+    InGameSound_PlayerGrow,
+    InGameSound_EvilLaugh,
+    InGameSound_BallSolid,
+    InGameSound_Count
+};
+
+// The resource names of the sounds, in InGameSound order.
+extern const char* const kInGameSoundNames[InGameSound_Count];
+
+// What one seat's controls say in one frame.
+struct SeatControls {
+    bool left = false, right = false, up = false, down = false;
+    bool fire = false;       // laser key (also releases glued balls)
+    bool release = false;    // a launch request (pointer button, layout button)
+    float mouse_motion = 0.0f;  // pointer motion along the paddle, pixels; 0 without a captured pointer
+};
+
+// Sub-states of the match that a seat asks for.
+enum : int {
+    MatchSubState_Win1p = 12,
+    MatchSubState_WinLose2p = 11,
+};
+
+// The match a seat plays in.
+class MatchHost {
+public:
+    virtual ~MatchHost() = default;
+    virtual u32 NumPlayers() const = 0;
+    // The seat `index`, or null.
+    virtual class PlayerInGame* Seat(u32 index) = 0;
+    // [0] paddle of seat 0, [1] paddle of seat 1, [2] ball; extras by kind.
+    virtual const KX::VoxelModel* PlayerModel(u32 index) const = 0;
+    virtual const KX::VoxelModel* ExtraModel(u32 kind) const = 0;
+    // This frame's controls of `seat`.
+    virtual SeatControls Controls(u32 seat) = 0;
+    // Plays sound `sound` for `seat` (panned in the duel).
+    virtual void PlaySound(u32 seat, u32 sound) = 0;
+    virtual void StopSound(u32 seat, u32 sound) { (void)seat; (void)sound; }
+    virtual void ChangeToSubState(int id) = 0;
+    // Called every frame of the winner's win sequence.
+    virtual void NextLevel() = 0;
+    // Pixels of pointer motion to world units per second.
+    virtual float MouseSpeed() const { return 600.0f; }
+    virtual Levels* LevelCatalogue() = 0;
+    // The resources scene objects take their textures from (may be null).
+    virtual KX::Resources* SceneResources() { return nullptr; }
+    // A HUD variable of the match's layout.
+    virtual void SetHudVariable(const char* name, const char* value) { (void)name; (void)value; }
+    // The camera factor ("camera" setting) and base ball speed (difficulty).
+    virtual float CameraFactor() const { return 0.3f; }
+    virtual float BallSpeed() const { return 1.3f; }
+};
+
+class PlayerInGame {
+public:
+    PlayerInGame(MatchHost& host, Players& players, u32 seat);
+    ~PlayerInGame();
+    PlayerInGame(const PlayerInGame&) = delete;
+    PlayerInGame& operator=(const PlayerInGame&) = delete;
+
+    // Builds the current level of the catalogue and starts it afresh.
+    void TryAgain();
+    // A new paddle and ball, laser and extra reset.
+    void Resurrect();
+    void RecreatePlayerVoxels();
+    // One frame; adds the worlds' triangle counts to the two sums.
+    void Update(float dt, u32& static_triangles, u32& dynamic_triangles);
+    // Draws the seat's field at the current model-view matrix.
+    void Render(bool two_players);
+    void Die();
+    // Destroys the brick at (column, row) by `ball` (null: by the laser).
+    void DestroyBrickAt(u32 column, u32 row, Ball* ball);
+    bool OnHitBrick(KX::VoxelChunk* chunk, const KX::Voxel2& voxel, const KX::Vector3D<unsigned>& position);
+    bool OnDestroyExtra(KX::VoxelChunk* chunk, const KX::Voxel2& voxel,
+                        const KX::Vector3D<unsigned>& position);
+    void ActivateMultiBalls(bool on);
+    void FocusWinningBrick(float time, float s);
+    // Plays `sound` when its cool-down is over; true when it played.
+    bool TriggerSound(u32 sound, float cooldown);
+    void UpdateEnergyUI();
+    u32 NormalBricksRemaining() const { return level.normal_remaining; }
+    void ForceStopLaserSfx();
+    void Sleep();
+    // The ball touched the paddle (after its bounce).
+    void OnBallHitPaddle(const Ball& ball) { (void)ball; }
+    // Clears rubble around the ball (a ball carves only rubble).
+    void CarveAtBall(const Ball& ball);
+    // Empties a world, bursting its voxels.
+    void BurstWorld(KX::VoxelSpace2& world);
+    // Stamps `model` into `world` without removal reports.
+    void BlitQuiet(KX::VoxelSpace2& world, const KX::VoxelModel* model);
+    // Reseeds the extra generator.
+    void SeedExtras(u32 seed) { extra.random.Seed(seed); }
+
+    MatchHost& host;
+    Players& players;
+    PlayerData* player;
+    u32 seat;
+    Level level;
+    KX::VoxelSpace2 brick_world;
+    KX::VoxelSpace2 paddle_world;
+    KX::VoxelSpace2 extra_world;
+    KX::VoxelSpace2 ball_worlds[3];
+    Laser laser;
+    GodLight god_light;
+    Ball balls[3];
+    Ball* current_ball = nullptr;
+    float paddle_x = 0.0f;
+    float paddle_y = -12.0f;
+    float paddle_voxel[3] = {0, 0, 1};
+    u32 hit_mode = 0;
+    u32 last_ball = 0;
+    bool laser_sfx_stopped = false;
+    float sound_cooldown[InGameSound_Count];
+    Background background;
+    Camera camera;
+    Shadow shadow;
+    Extra extra;
+    float death_timer = 0.0f;
+    float paddle_scale = 1.0f;
+    float time_scale = 1.0f;
+    float drop_offset = 0.0f;
+    u32 laser_bricks = 0;
+    float transfer_timer = 0.0f;
+    u32 transfer_count = 0;
+    float laser_lock = 0.0f;
+    float win_timer = 0.0f;
+    bool balls_released = false;
+    float release = -1.0f;       // the seat's release variable
+    bool fire = false;           // the fire control of this frame
+    bool laser_was_on = false;
+    bool laser_was_solid = false;
+    // Statistics for tests, the bot and the soak run.
+    float longest_idle = 0.0f;   // the longest a ball went without a target, seconds
+    u32 lives_lost = 0;
+    // The loop guard turns idle balls (on unless a test switches it off).
+    bool loop_guard = true;
+
+private:
+    void WinSequence(float dt);
+    void SetupWorlds();
+};
+
+}  // namespace Zubrik
