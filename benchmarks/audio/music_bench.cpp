@@ -1,11 +1,12 @@
 // Music: decoding a three-minute Ogg Vorbis song through the streaming path
 // (one 64 KiB buffer fill per iteration, as the game's frame loop does when
 // a buffer has played out). The counter "cpu_pct" is the share of one core
-// the decoding takes while the song plays (target: at most 2 %). Audio runs
+// the decoding takes while the song plays (target: at most 2 %), from the
+// thread's processor time, so a busy machine does not inflate it. Audio runs
 // on OpenAL Soft's null device.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,13 @@ bool WriteSong(const std::string& path) {
     return true;
 }
 
+// Processor time of the calling thread, seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 void BM_MusicStreamDecode(benchmark::State& state) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     const char* tmp = std::getenv("TMPDIR");
@@ -115,11 +123,11 @@ void BM_MusicStreamDecode(benchmark::State& state) {
     double cpu_seconds = 0;
     const double bytes_per_second = 44100.0 * 2 * 2;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         // The source plays nothing here, so the buffer can be refilled freely;
         // the song loops, so the stream never runs dry.
         song.Stream(buffer);
-        cpu_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu_seconds += ThreadSeconds() - t0;
         // A fill stops with fewer than 8192 bytes free: 57344 to 65536 bytes.
         music_seconds += 61440.0 / bytes_per_second;
     }
