@@ -166,6 +166,11 @@ void SoundManager::ClearSounds() {
 
 void SoundManager::Sleep() {
     StopSounds();
+    // The buffers go while the context is still current (without one the
+    // audio library cannot delete them); the registry rebuilds them from
+    // their files at wake-up.
+    for (Sound* s : sounds)
+        s->Delete();
     if (context) {
         alcMakeContextCurrent(nullptr);
         alcSuspendContext(Context(context));

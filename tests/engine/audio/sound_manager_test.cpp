@@ -196,6 +196,33 @@ TEST_F(SoundManagerTest, EightVoicesAndTheStealingRule) {
     sounds.UnInit();
 }
 
+// Sleep gives the effects' buffers back while the context is current; the
+// registry's wake-up rebuilds them and they play again.
+TEST_F(SoundManagerTest, SleepAndWakeUpRebuildTheEffects) {
+    Write("tone.wav", KXTest::MakeWave(KXTest::Tone(500, 22050, 0.5, 0.5), 22050, 1));
+    Describe(R"(<res><sounds><item value="tone.wav"/></sounds></res>)");
+    KX::SoundManager sounds(&registry);
+    ASSERT_TRUE(sounds.Init());
+    const KX::u32 id = sounds.ActivateSoundResource(GenerateHashFromString("tone"));
+    KX::Sound* sound = sounds.GetSoundByID(id);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_NE(sound->buffer, 0u);
+    sounds.Play(id);
+    sounds.Sleep();
+    EXPECT_FALSE(sounds.Line(0)->IsPlaying());
+    EXPECT_EQ(sound->buffer, 0u);
+    EXPECT_FALSE(sound->IsCreated());
+    registry.Sleep();
+    sounds.WakeUp();
+    EXPECT_TRUE(registry.WakeUp());
+    EXPECT_TRUE(sound->IsCreated());
+    EXPECT_NE(sound->buffer, 0u);
+    sounds.next_line = 0;
+    sounds.Play(id);
+    EXPECT_TRUE(sounds.Line(0)->IsPlaying());
+    sounds.UnInit();
+}
+
 TEST_F(SoundManagerTest, EffectsActivateWithoutVoices) {
     Write("tone.wav", KXTest::MakeWave(KXTest::Tone(1000, 8000, 0.1, 0.5), 8000, 1));
     Write("broken.wav", "RIFF0000WAVEfmt but not really a wave file at all.....");
