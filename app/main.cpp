@@ -230,6 +230,8 @@ int main(int argc, char** argv) {
         unsigned long number = 0;
         switch (static_cast<EntryOption>(a.option - first_entry_option)) {
         case EntryOption_Script:
+            if (a.value.empty())
+                return UsageError("option '--script' needs a file name");
             args.script_file = a.value;
             break;
         case EntryOption_Seed:

@@ -18,11 +18,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/settings.h"
 #include "platform/key_table.h"
 #include "platform/os4_window_client.h"
 #include "platform/platform_services.h"
+#include "platform/window_geometry.h"
 
 OS4Window* KX::os4_window = nullptr;
 
@@ -132,22 +134,6 @@ bool FindDisplayMode(int display, unsigned mode_id, SDL_DisplayMode& out) {
 }
 
 // True when at least a kVisibleMargin square of the rectangle lies on a display.
-bool RectOnSomeDisplay(int x, int y, int w, int h) {
-    const int displays = SDL_GetNumVideoDisplays();
-    for (int d = 0; d < displays; ++d) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(d, &bounds) != 0)
-            continue;
-        const int left = x > bounds.x ? x : bounds.x;
-        const int top = y > bounds.y ? y : bounds.y;
-        const int right = x + w < bounds.x + bounds.w ? x + w : bounds.x + bounds.w;
-        const int bottom = y + h < bounds.y + bounds.h ? y + h : bounds.y + bounds.h;
-        if (right - left >= kVisibleMargin && bottom - top >= kVisibleMargin)
-            return true;
-    }
-    return false;
-}
-
 KX::Settings* AppSettings() { return KX::Settings::Access(); }
 
 // The display `window` is on (0 when unknown).
@@ -193,14 +179,30 @@ bool OS4Window::StoredGeometry(int rect[4], bool& maximized) const {
     maximized = false;
     if (!client || !client->RestoreWindowSize(rect, maximized))
         return false;
-    const int width = Clamp(rect[2] - rect[0], kMinSize, kMaxSize);
-    const int height = Clamp(rect[3] - rect[1], kMinSize, kMaxSize);
-    if (!RectOnSomeDisplay(rect[0], rect[1], width, height)) {
-        // The display it was on is gone: keep the size, centre the window.
-        rect[0] = rect[1] = SDL_WINDOWPOS_CENTERED;
+    // The stored numbers may hold anything: they are fitted to the displays
+    // there are now.
+    std::vector<KX::DisplayBounds> displays;
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(d, &bounds) == 0)
+            displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
     }
-    rect[2] = rect[0] + width;
-    rect[3] = rect[1] + height;
+    int left = 0, top = 0, width = 0, height = 0;
+    switch (KX::FitStoredWindow(rect[0], rect[1], rect[2], rect[3], displays.data(), static_cast<int>(displays.size()),
+                                kMinSize, kMaxSize, kVisibleMargin, left, top, width, height)) {
+    case KX::WindowFit_Ignored:
+        return false;
+    case KX::WindowFit_Centred:
+        // The display it was on is gone: keep the size, centre the window.
+        left = top = SDL_WINDOWPOS_CENTERED;
+        break;
+    case KX::WindowFit_Placed:
+        break;
+    }
+    rect[0] = left;
+    rect[1] = top;
+    rect[2] = left + width;
+    rect[3] = top + height;
     return true;
 }
 

@@ -93,7 +93,7 @@ public:
     // Handles every pending event (never waits), then the joysticks, then
     // hands the frame's special command to the client and re-reports held
     // keys. False when no window is open or a close was requested (window
-    // closed, Ctrl + C, SIGINT / SIGTERM, SDL_QUIT).
+    // closed, Ctrl + C, SIGINT / SIGTERM / SIGHUP, SDL_QUIT).
     bool HandleEvents();
     // One SDL event of the queue (HandleEvents calls it); `command` is the
     // frame's command so far, the result the command after the event.

@@ -1,7 +1,8 @@
 // Opening and closing the platform services, as one sequence.
 //
 // InitApp opens, in this order:
-//   1. Termination signals: SIGINT and SIGTERM only set a flag. SDL is told
+//   1. Termination signals: SIGINT, SIGTERM and SIGHUP (the terminal that
+//      started the game was closed) only set a flag. SDL is told
 //      not to install its own handlers, so there is exactly one meaning for
 //      them (a close request seen by the window at its next HandleEvents) and
 //      the main loop still saves the settings on the way out.
@@ -39,6 +40,7 @@ struct OpenedServices {
     bool screen_saver_hook = false;
     struct sigaction old_int = {};
     struct sigaction old_term = {};
+    struct sigaction old_hup = {};
 };
 OpenedServices g_opened;
 
@@ -65,7 +67,9 @@ void ApplyScreenSaver(bool enabled) {
 
 }  // namespace
 
-bool InitApp() {
+bool InitApp(const char* program) {
+    if (!program)
+        program = "zubrik";
     // 1. Termination signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action = {};
@@ -76,25 +80,27 @@ bool InitApp() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &g_opened.old_int);
     sigaction(SIGTERM, &action, &g_opened.old_term);
+    sigaction(SIGHUP, &action, &g_opened.old_hup);
     g_opened.signals = true;
 
     // 2. Event queue.
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "zubrik: cannot start the event queue: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: cannot start the event queue: %s\n", program, SDL_GetError());
         return false;
     }
     g_opened.events = true;
 
     // 3. Video.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "zubrik: cannot open the display: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: cannot open the display: %s\n", program, SDL_GetError());
         return false;
     }
     g_opened.video = true;
     if (!UsableVideoDriver()) {
         std::fprintf(stderr,
-                     "zubrik: cannot open the display: no display server found "
-                     "(set DISPLAY, or SDL_VIDEODRIVER to run without one)\n");
+                     "%s: cannot open the display: no display server found "
+                     "(set DISPLAY, or SDL_VIDEODRIVER to run without one)\n",
+                     program);
         return false;
     }
 
@@ -102,7 +108,7 @@ bool InitApp() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
         g_opened.controllers = true;
     else
-        std::fprintf(stderr, "zubrik: game pads unavailable: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: game pads unavailable: %s\n", program, SDL_GetError());
 
     // 5. Screen-saver preference.
     ApplyScreenSaver(IsScreenSaverEnabled());
@@ -133,6 +139,7 @@ void UnInitApp() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
         SDL_Quit();
     if (g_opened.signals) {
+        sigaction(SIGHUP, &g_opened.old_hup, nullptr);
         sigaction(SIGTERM, &g_opened.old_term, nullptr);
         sigaction(SIGINT, &g_opened.old_int, nullptr);
         g_opened.signals = false;

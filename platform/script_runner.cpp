@@ -1,15 +1,18 @@
 #include "platform/script_runner.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <png.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "platform/joysticks.h"
@@ -41,6 +44,24 @@ std::string NextWord(std::string& rest) {
     std::size_t after = end == std::string::npos ? std::string::npos : rest.find_first_not_of(" \t", end);
     rest = after == std::string::npos ? std::string() : rest.substr(after);
     return word;
+}
+
+// `text` fit for a terminal: bytes outside printable ASCII (control bytes
+// of a binary file would steer the terminal) are written as \xNN.
+std::string Printable(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u >= 32 && u < 127) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        }
+    }
+    return out;
 }
 
 std::string Trim(const std::string& s) {
@@ -269,7 +290,7 @@ bool ParseScript(const std::string& text, Script& script, std::string& error) {
             continue;
         std::string reason = ParseLine(line, number, script, script.commands);
         if (!reason.empty()) {
-            error = script.file + ":" + std::to_string(number) + ": " + reason;
+            error = Printable(script.file + ":" + std::to_string(number) + ": " + reason);
             script.commands.clear();
             return false;
         }
@@ -279,14 +300,40 @@ bool ParseScript(const std::string& text, Script& script, std::string& error) {
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
     script.file = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the script file";
+    if (path.empty()) {
+        error = "the script file name is empty";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScript(text.str(), script, error);
+    // Opened without waiting (a FIFO would block for ever) and checked on the
+    // open descriptor: only a regular file is a script.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = Printable(path + ": cannot read the script file: " + std::strerror(errno));
+        return false;
+    }
+    struct stat status;
+    const char* refusal = fstat(fd, &status) != 0   ? "cannot read the script file"
+                          : S_ISDIR(status.st_mode)  ? "is a folder, not a script file"
+                          : !S_ISREG(status.st_mode) ? "is not a regular file"
+                                                     : nullptr;
+    std::string text;
+    char block[4096];
+    while (!refusal) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            refusal = "cannot read the script file";
+        if (n <= 0)
+            break;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (refusal) {
+        error = Printable(path + ": " + refusal);
+        return false;
+    }
+    return ParseScript(text, script, error);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "engine/app/game_manager.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/app/game_state.h"
 #include "engine/app/state_layout.h"
 #include "engine/foundation/closures.h"
+#include "engine/foundation/path_builder.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/services.h"
 #include "engine/foundation/settings.h"
@@ -13,6 +15,8 @@
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
+#include "platform/alert.h"
+#include "platform/os4_window.h"
 
 namespace KX {
 
@@ -355,7 +359,9 @@ void GameManager::SetDisplay(int width, int height, float aspect, float factor,
     BeginFrame(display_aspect, false);
     int viewport_width = 0, viewport_height = 0;
     GetViewportSize(viewport_width, viewport_height);
-    resources->Initialize(viewport_width, viewport_height);
+    const bool first_reading = !resources->initialized;
+    if (!resources->Initialize(viewport_width, viewport_height) && first_reading && !resources->error.IsEmpty())
+        std::fprintf(stderr, "zubrik: %s\n", resources->error.c_str());
     UpdateDisplayForState();
     clear_flags = kAllClearBits;
     clear_frames = 4;
@@ -404,6 +410,12 @@ void GameManager::StoreWindowSize(const Vector4D<int>& rect, bool maximized) {
 // --- settings effects ------------------------------------------------------------
 
 void GameManager::OnFullscreen(bool fullscreen) { RAL::Fullscreen(fullscreen); }
+
+void GameManager::OnSaveFailed(const char* message) {
+    if (os4_window && os4_window->SystemWindow() && !IsUnattended())
+        ShowAlert(PathBuilder::Access()->ApplicationName().c_str(), message, AlertType_Warning, AlertMode_Okay,
+                  AlertAnswer_Yes);
+}
 
 bool GameManager::IsFullscreen(bool setting) const {
     (void)setting;

@@ -183,6 +183,10 @@ public:
     // "sound" / "music": the audio services re-read their volumes.
     void OnSoundVolume(float volume) override;
     void OnMusicVolume(float volume) override;
+    // The settings could not be saved: the player is told in a message box
+    // while the window is open, except in unattended runs (the message is
+    // on standard error already).
+    void OnSaveFailed(const char* message) override;
 
 private:
     GameManager();

@@ -1,6 +1,8 @@
 #include "engine/foundation/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +69,26 @@ bool IsProgram(const unsigned char* data, unsigned size) {
     return size > 4 && data[0] == 0x7F && data[1] == 'E' && data[2] == 'L' && data[3] == 'F';
 }
 
+// The name of the temporary file a save writes before renaming it over
+// `path`: "<path>.tmp-<process id>-<attempt>". RemoveStaleTemporaries
+// recognises exactly this pattern.
+constexpr char kTempInfix[] = ".tmp-";
+
+void Report(TString* reason, const char* text) {
+    if (reason)
+        *reason = text;
+}
+
+void ReportErrno(TString* reason, int error) {
+    if (reason)
+        *reason = std::strerror(error);
+}
+
 // Creates a new, empty file next to `path` with a name no one else uses and
 // returns its descriptor (or -1); `temp` receives its name.
 int CreateTempBeside(const TString& path, mode_t mode, TString& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp.Printf("%s.tmp-%ld-%d", path.c_str(), static_cast<long>(getpid()), attempt);
+        temp.Printf("%s%s%ld-%d", path.c_str(), kTempInfix, static_cast<long>(getpid()), attempt);
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -79,12 +96,101 @@ int CreateTempBeside(const TString& path, mode_t mode, TString& temp) {
     return -1;
 }
 
-// Flushes the folder holding `path` so that a rename in it survives a crash.
-void SyncFolderOf(const TString& path) {
+// The folder part of `path` including its last "/"; "." when it has none.
+TString FolderOf(const TString& path) {
     u32 cut = path.Length();
     while (cut > 0 && path[cut - 1] != '/')
         --cut;
-    const TString folder = cut ? TString(path.c_str(), cut) : TString(".");
+    return cut ? TString(path.c_str(), cut) : TString(".");
+}
+
+// The process id of a temporary file name "<anything>.tmp-<pid>-<attempt>",
+// or 0 when `name` does not follow the pattern.
+long TempOwner(const char* name) {
+    const char* infix = nullptr;
+    for (const char* p = std::strstr(name, kTempInfix); p; p = std::strstr(p + 1, kTempInfix))
+        infix = p;
+    if (!infix || infix == name)
+        return 0;
+    const char* p = infix + sizeof kTempInfix - 1;
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 0x7FFFFFFF)
+        pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p != '-')
+        return 0;
+    const char* attempt = ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p != attempt && *p == 0 ? pid : 0;
+}
+
+// Removes the temporary files that earlier saves into `folder` left behind
+// when their process was killed before renaming them: regular files of the
+// temporary pattern whose process no longer runs (or is this one, which
+// keeps no temporary file between saves). A save of another running process
+// is never touched.
+void RemoveStaleTemporaries(const TString& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const long self = static_cast<long>(getpid());
+    TString path;
+    while (const dirent* entry = readdir(dir)) {
+        const long owner = TempOwner(entry->d_name);
+        if (owner <= 0)
+            continue;
+        if (owner != self && (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH))
+            continue;
+        path = folder;
+        if (path[path.Length() - 1] != '/')
+            path += '/';
+        path += entry->d_name;
+        struct stat status;
+        if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+// Where a save of `path` must put the new content: `path` itself, or the
+// file a symbolic link at `path` points to. False (with the reason) when the
+// target exists and is not a regular file: renaming over a device node, a
+// FIFO or a folder would destroy it.
+bool ResolveSaveTarget(TString& path, TString* reason) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return true;  // a new file
+    if (S_ISLNK(status.st_mode)) {
+        char* target = realpath(path.c_str(), nullptr);
+        if (!target) {
+            // A link to nothing: the new file is created where it points.
+            char link[4096];
+            const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+            if (n <= 0) {
+                ReportErrno(reason, errno);
+                return false;
+            }
+            link[n] = 0;
+            path = link[0] == '/' ? TString(link) : FolderOf(path) + link;
+            if (lstat(path.c_str(), &status) != 0)
+                return true;
+        } else {
+            path = target;
+            std::free(target);
+            if (stat(path.c_str(), &status) != 0)
+                return true;
+        }
+    }
+    if (S_ISREG(status.st_mode))
+        return true;
+    Report(reason, S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file");
+    return false;
+}
+
+// Flushes the folder holding `path` so that a rename in it survives a crash.
+void SyncFolderOf(const TString& path) {
+    const TString folder = FolderOf(path);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
@@ -122,55 +228,76 @@ FileType FileTypeFromFileName(const TString& name) {
     return FileType::Unknown;
 }
 
-bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id, bool use_array_new) {
+bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id, bool use_array_new,
+              TString* reason) {
     data = nullptr;
     size = 0;
-    if (!name)
+    if (!name) {
+        Report(reason, "no file name");
         return false;
+    }
     const TString path = FullPath(name, id);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever (and no
+    // signal ends the wait); a regular file ignores the flag.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        ReportErrno(reason, errno);
         return false;
+    }
     struct stat status;
-    // The buffer holds size + 2 bytes, so the size must leave room for them.
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-        static_cast<u64>(status.st_size) > 0xFFFFFFFFull - 2) {
+    const bool status_read = fstat(fd, &status) == 0;
+    const char* refusal = !status_read                   ? std::strerror(errno)
+                          : S_ISDIR(status.st_mode)      ? "it is a folder"
+                          : !S_ISREG(status.st_mode)     ? "it is not a regular file"
+                          : status.st_size <= 0          ? "it is empty"
+                          // The buffer holds size + 2 bytes, so the size must leave room for them.
+                          : static_cast<u64>(status.st_size) > 0xFFFFFFFFull - 2 ? "it is too large"
+                                                                                  : nullptr;
+    if (refusal) {
+        Report(reason, refusal);
         close(fd);
         return false;
     }
     const unsigned n = static_cast<unsigned>(status.st_size);
     unsigned char* buffer = use_array_new ? new (std::nothrow) unsigned char[n + 2u]
                                           : static_cast<unsigned char*>(std::malloc(n + 2u));
-    if (buffer && ReadAll(fd, buffer, n)) {
+    const bool read = buffer && ReadAll(fd, buffer, n);
+    if (read) {
         buffer[n] = 0;
         buffer[n + 1] = 0;
         data = buffer;
         size = n;
-    } else if (use_array_new) {
-        delete[] buffer;
     } else {
-        std::free(buffer);
+        Report(reason, buffer ? "it cannot be read whole" : "out of memory");
+        if (use_array_new)
+            delete[] buffer;
+        else
+            std::free(buffer);
     }
     close(fd);
     return data != nullptr;
 }
 
-bool SaveFile(const char* name, const unsigned char* data, unsigned size, PathID id) {
-    if (!name || (!data && size))
+bool SaveFile(const char* name, const unsigned char* data, unsigned size, PathID id, TString* reason) {
+    if (!name || (!data && size)) {
+        Report(reason, name ? "no content" : "no file name");
         return false;
-    TString path = FullPath(name, id);
-    if (path.IsEmpty())
-        return false;
-    MakePathForFile(path);
-    // Write through a symbolic link (a settings file kept elsewhere by its
-    // user) instead of replacing the link by a file.
-    struct stat link_status;
-    if (lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
-        if (char* target = realpath(path.c_str(), nullptr)) {
-            path = target;
-            std::free(target);
-        }
     }
+    TString path = FullPath(name, id);
+    if (path.IsEmpty()) {
+        Report(reason, "no file name");
+        return false;
+    }
+    if (MakePathForFile(path) != 0) {
+        ReportErrno(reason, errno);
+        return false;
+    }
+    // A symbolic link (a settings file kept elsewhere by its user) is written
+    // through, not replaced by a file; but only a regular file is ever
+    // replaced.
+    if (!ResolveSaveTarget(path, reason))
+        return false;
+    RemoveStaleTemporaries(FolderOf(path));
 
     // A program gets every access its owner's umask allows; an existing file
     // keeps its mode; a new one gets the usual read and write access.
@@ -179,18 +306,27 @@ bool SaveFile(const char* name, const unsigned char* data, unsigned size, PathID
     const bool had_old = stat(path.c_str(), &old_status) == 0;
     TString temp;
     const int fd = CreateTempBeside(path, program ? 0777 : 0666, temp);
-    if (fd < 0)
+    if (fd < 0) {
+        ReportErrno(reason, errno);
         return false;
+    }
     bool written = WriteAll(fd, data, size);
     if (written && had_old && !program)
         written = fchmod(fd, old_status.st_mode & 07777) == 0;
     written = written && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     if (written && rename(temp.c_str(), path.c_str()) == 0) {
         SyncFolderOf(path);
         return true;
     }
+    if (written)
+        error = errno;
     unlink(temp.c_str());
+    ReportErrno(reason, error);
     return false;
 }
 
@@ -236,7 +372,7 @@ FileData::FileData(const char* file_name, PathID id) : name(file_name) {
     path = FullPath(file_name, id);
     type = FileTypeFromFileName(name);
     unsigned loaded = 0;
-    if (LoadFile(path.c_str(), data, loaded, PathID::AsIs, false)) {
+    if (LoadFile(path.c_str(), data, loaded, PathID::AsIs, false, &error)) {
         size = loaded;
         loaded_size = loaded;
     }

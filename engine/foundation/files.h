@@ -37,20 +37,33 @@ FileType FileTypeFromFileName(const TString& name);
 // success `data` is a new buffer of size + 2 bytes whose last two bytes are 0
 // (so a text can be used as a C string directly), allocated with new[] when
 // `use_array_new` is true and with malloc otherwise; the caller frees it the
-// matching way (delete[] or free). A missing, empty or unreadable file, or a
-// folder, fails: false, `data` null and `size` 0.
-bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id, bool use_array_new);
+// matching way (delete[] or free). A missing, empty or unreadable file, or
+// anything that is not a regular file (a folder, a FIFO, a device), fails:
+// false, `data` null and `size` 0, and `reason` (when given) receives why in
+// a few words ("No such file or directory", "it is not a regular file").
+// Never blocks on a FIFO or a device: the file is opened without waiting and
+// its kind checked on the open descriptor.
+bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id, bool use_array_new,
+              TString* reason = nullptr);
 
 // Makes `size` bytes the whole new content of the file named by the base of
 // `id` followed by `name`, creating missing folders on the way. The bytes go
 // to a new file in the same folder that is flushed to disk and then renamed
 // over the target, so the target holds either its old or its complete new
 // content, never a part. True when the new content is in place; on failure
-// the old file is left as it was. A symbolic link is written through (the
-// file it points to gets the new content). An existing file keeps its access
-// mode; a content of more than 4 bytes starting with 0x7F "ELF" (a program)
-// becomes executable.
-bool SaveFile(const char* name, const unsigned char* data, unsigned size, PathID id);
+// the old file is left as it was, and `reason` (when given) receives why in
+// a few words. A symbolic link is written through (the file it points to
+// gets the new content). Only a regular file is ever replaced: when the
+// target (or what a link points to) is a folder, a FIFO, a device or
+// anything else, the save fails and leaves it alone. An existing file keeps
+// its access mode; a content of more than 4 bytes starting with 0x7F "ELF"
+// (a program) becomes executable.
+//
+// Temporary files are named "<target>.tmp-<process id>-<n>". A process killed
+// during a save leaves one behind; every save removes those of its folder
+// whose process no longer runs.
+bool SaveFile(const char* name, const unsigned char* data, unsigned size, PathID id,
+              TString* reason = nullptr);
 
 // True when the status of `path` (file or folder) can be read.
 bool ExistsFile(const char* path);
@@ -83,6 +96,7 @@ public:
     TString name;         // the name as passed to the constructor
     TString path;         // the full path that was read
     FileType type = FileType::Unknown;
+    TString error;        // why nothing was read (see LoadFile); empty after a load
 };
 
 }  // namespace KX

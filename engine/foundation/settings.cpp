@@ -1,10 +1,15 @@
 #include "engine/foundation/settings.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
+#include "engine/foundation/path_builder.h"
 
 namespace KX {
 
@@ -38,6 +43,17 @@ void AppendAttributeText(TString& out, const TString& value) {
         default: out += c; break;
         }
     }
+}
+
+// What starts the program's messages on standard error: its name in lower
+// case and ": " ("zubrik: "); empty while the program has no name.
+TString MessagePrefix() {
+    TString prefix(PathBuilder::Access()->ApplicationName());
+    for (u32 i = 0; i < prefix.Length(); ++i)
+        prefix[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(prefix[i])));
+    if (!prefix.IsEmpty())
+        prefix += ": ";
+    return prefix;
 }
 
 }  // namespace
@@ -82,10 +98,8 @@ Settings::Settings(DefaultsHook defaults) {
 Settings::~Settings() = default;
 
 Settings_Value* Settings::Find(u32 id) const {
-    for (Settings_Value* value : values)
-        if (value->id == id)
-            return value;
-    return nullptr;
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : found->second;
 }
 
 Settings_Value* Settings::RegisterValue(const char* name, const char* default_text) {
@@ -102,6 +116,7 @@ Settings_Value* Settings::RegisterValue(const char* name, const char* default_te
         delete value;
         return nullptr;
     }
+    index[id] = value;
     if (IsVolume(id))
         UpdateQuickAccessSettings();
     return value;
@@ -206,11 +221,20 @@ void Settings::Load() {
     Defaults();
     unsigned char* data = nullptr;
     unsigned size = 0;
-    if (LoadFile(kFileName, data, size, PathID::UserData, false)) {
+    TString reason;
+    if (LoadFile(kFileName, data, size, PathID::UserData, false, &reason)) {
         not_loaded = false;
         Parse(reinterpret_cast<const char*>(data));
         std::free(data);
         Free();
+    } else {
+        // A missing file is the first start; something there that cannot be
+        // a settings file (a folder, a FIFO) is worth a word.
+        const TString path = PathBuilder::Access()->BuildCPath(kFileName, PathID::UserData);
+        struct stat status;
+        if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            std::fprintf(stderr, "%signoring %s: %s; the settings start from their defaults\n",
+                         MessagePrefix().c_str(), path.c_str(), reason.c_str());
     }
     UpdateQuickAccessSettings();
     ApplyStandardSettings(nullptr);
@@ -231,7 +255,21 @@ void Settings::BuildText(TString& out) const {
 void Settings::Save() {
     TString text;
     BuildText(text);
-    SaveFile(kFileName, reinterpret_cast<const unsigned char*>(text.c_str()), text.Length(), PathID::UserData);
+    TString reason;
+    if (SaveFile(kFileName, reinterpret_cast<const unsigned char*>(text.c_str()), text.Length(), PathID::UserData,
+                 &reason)) {
+        save_error.Clear();
+        return;
+    }
+    save_error.Printf("cannot save the settings to %s: %s",
+                      PathBuilder::Access()->BuildCPath(kFileName, PathID::UserData).c_str(), reason.c_str());
+    // The player's changes are lost: say so once, not at every save.
+    if (save_failure_reported)
+        return;
+    save_failure_reported = true;
+    std::fprintf(stderr, "%s%s\n", MessagePrefix().c_str(), save_error.c_str());
+    if (listener)
+        listener->OnSaveFailed(save_error.c_str());
 }
 
 bool Settings::DoStartElement(const TString& name, const StringPairs&) {

@@ -19,6 +19,8 @@
 // Main thread only.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/foundation/array.h"
 #include "engine/foundation/simple_xml.h"
 #include "engine/foundation/tstring.h"
@@ -57,6 +59,10 @@ public:
     // (0 to 1).
     virtual void OnSoundVolume(float /*volume*/) {}
     virtual void OnMusicVolume(float /*volume*/) {}
+    // The first failed Save() of the run: `message` names the file and the
+    // reason (it has already been written to standard error). The owner of
+    // the window shows it to the player.
+    virtual void OnSaveFailed(const char* /*message*/) {}
 };
 
 class Settings : public SimpleXML {
@@ -123,7 +129,9 @@ public:
     // recomputed and every value is applied. A missing or unreadable file
     // leaves the defaults. not_loaded becomes false once a file was read.
     virtual void Load();
-    // Writes "settings.dat" (atomically, see SaveFile). Failures are silent.
+    // Writes "settings.dat" (atomically, see SaveFile). The first failure of
+    // the run is reported once: one line on standard error with the path and
+    // the reason, and the listener's OnSaveFailed; later failures are silent.
     virtual void Save();
 
     // The file text of the current values (see the top of this header).
@@ -141,6 +149,9 @@ public:
     // True until a settings file was read successfully; the game manager does
     // not save on sleep while it is true.
     bool not_loaded = true;
+    // Why the last Save() failed ("cannot save the settings to PATH:
+    // REASON"); empty after a successful save.
+    TString save_error;
 
 protected:
     // The main store: `defaults` (may be null) registers the application's
@@ -150,6 +161,12 @@ protected:
     Settings();
 
     SettingsListener* listener = nullptr;  // not owned; may be null
+
+private:
+    // Every entry of `values` by its id, so that lookups cost the same for a
+    // file of a hundred thousand keys as for a few dozen.
+    std::unordered_map<u32, Settings_Value*> index;
+    bool save_failure_reported = false;
 };
 
 }  // namespace KX

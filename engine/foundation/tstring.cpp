@@ -49,8 +49,10 @@ TString::TString(const TString& other) : AllocPolicy_Malloc() {
 TString::TString(TString&& other) noexcept : AllocPolicy_Malloc() {
     buffer = other.buffer;
     capacity = other.capacity;
+    allocated = other.allocated;
     length = other.length;
     other.capacity = 0;
+    other.allocated = 0;
     other.length = 0;
     other.SetDummyPointer();
 }
@@ -84,8 +86,10 @@ TString& TString::operator=(TString&& other) noexcept {
     FreeStorage();
     buffer = other.buffer;
     capacity = other.capacity;
+    allocated = other.allocated;
     length = other.length;
     other.capacity = 0;
+    other.allocated = 0;
     other.length = 0;
     other.SetDummyPointer();
     if (!capacity)

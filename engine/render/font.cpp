@@ -139,8 +139,11 @@ void Font::ApplyParameters(const ResourceParameter* parameters, unsigned count) 
 bool Font::CreateFromData(const FileData& file) { return CreateFromMemory(file.data, file.size); }
 
 bool Font::CreateFromMemory(const u8* data, u32 size_in_bytes) {
+    load_error.Clear();
     if (Build(data, size_in_bytes))
         return true;
+    if (load_error.IsEmpty())
+        load_error = "out of memory";
     Delete();
     return false;
 }
@@ -160,21 +163,27 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
     // 3. The shared FreeType library; from here on Delete() undoes the count.
     if (!library && FT_Init_FreeType(&library) != 0) {
         library = nullptr;
+        load_error = "the font library cannot be started";
         return false;
     }
     ++library_reference_count;
     created = true;
 
     // 4. FreeType reads the face from our own copy while the face lives.
-    if (!data || size_in_bytes == 0)
+    if (!data || size_in_bytes == 0) {
+        load_error = "the file is empty";
         return false;
+    }
     font_data = static_cast<u8*>(std::malloc(size_in_bytes));
     if (!font_data)
         return false;
     std::memcpy(font_data, data, size_in_bytes);
     font_data_size = size_in_bytes;
-    if (FT_New_Memory_Face(library, font_data, static_cast<FT_Long>(size_in_bytes), 0, &face) != 0) {
+    const FT_Error face_error = FT_New_Memory_Face(library, font_data, static_cast<FT_Long>(size_in_bytes), 0, &face);
+    if (face_error != 0) {
         face = nullptr;
+        load_error = face_error == FT_Err_Unknown_File_Format ? "not a font file (no font format it knows)"
+                                                               : "a damaged or unsupported font file";
         return false;
     }
 
@@ -183,8 +192,10 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
     if (bold)
         face->style_flags |= 1;
     const FT_UInt pixel_size = static_cast<FT_UInt>(static_cast<float>(size) * 1.5f);
-    if (size == 0 || pixel_size == 0 || FT_Set_Pixel_Sizes(face, pixel_size, pixel_size) != 0)
+    if (size == 0 || pixel_size == 0 || FT_Set_Pixel_Sizes(face, pixel_size, pixel_size) != 0) {
+        load_error.Printf("size %u is not supported (1 to %u)", size, kMaxAtlasWidth / 10);
         return false;
+    }
 
     // 7. The 96 atlas records.
     glyphs = new (std::nothrow) Glyph_TextGL[kAtlasGlyphCount];
@@ -193,8 +204,10 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
 
     // 8. Atlas width from the size; the height grows until everything fits.
     const u32 w = NextPowerOf2(size * 10);
-    if (w == 0 || w > kMaxAtlasWidth)
+    if (w == 0 || w > kMaxAtlasWidth) {
+        load_error.Printf("size %u is not supported (1 to %u)", size, kMaxAtlasWidth / 10);
         return false;
+    }
     u32 h = w;
     const bool rgba = HasColorAtlas();
     u8* pixels = nullptr;
@@ -225,8 +238,10 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
             break;
         std::free(pixels);
         pixels = nullptr;
-        if (h >= 0x8000u)
+        if (h >= 0x8000u) {
+            load_error = "its glyphs do not fit into a texture";
             return false;
+        }
         h *= 2;
     }
     atlas_width = w;
@@ -236,6 +251,7 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
     RAL::GenTextures(1, &atlas_texture);
     if (atlas_texture == 0) {
         std::free(pixels);
+        load_error = "no texture for its glyphs can be made";
         return false;
     }
     RAL::TexBind2D(atlas_texture);

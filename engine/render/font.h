@@ -33,6 +33,7 @@
 #include FT_GLYPH_H
 
 #include "engine/foundation/array.h"
+#include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
 #include "engine/foundation/vector.h"
 #include "engine/render/gl_object.h"
@@ -90,6 +91,10 @@ public:
     bool CreateFromData(const FileData& file);
     // The same from `size` bytes at `data` (copied).
     bool CreateFromMemory(const u8* data, u32 size);
+    // Why the last build failed, in a few words ("not a font file", "size 300
+    // is not supported (1 to 204)"); empty after a success.
+    const char* LoadError() const { return load_error.c_str(); }
+    TString load_error;
 
     // Draws (or with `measure_only` only measures) the UTF-8 `text` from
     // `position`, wrapping at spaces when `max_width` > 0 and ending the text

@@ -26,12 +26,16 @@ bool Resource::Exists() const { return ExistsFile(file_name.c_str()); }
 
 FileData* Resource::ReadFile() const {
     FileData* file = new (std::nothrow) FileData(file_name.c_str(), PathID::AsIs);
-    if (!file)
+    if (!file) {
+        load_error = "out of memory";
         return nullptr;
+    }
     if (!file->data || file->size == 0) {
+        load_error.Printf("cannot read %s: %s", file_name.c_str(), file->error.c_str());
         file->Release();
         return nullptr;
     }
+    load_error.Clear();
     return file;
 }
 

@@ -14,7 +14,9 @@
 //   ApplyParameters(const ResourceParameter*, count)  called once, before the
 //                                     first CreateFromData;
 //   void Sleep()                       releases graphics / audio objects;
-//   bool IsCreated() const             false after Sleep() until rebuilt.
+//   bool IsCreated() const             false after Sleep() until rebuilt;
+//   const char* LoadError() const      why CreateFromData failed, in a few
+//                                     words (copied into load_error).
 // A payload without Sleep/IsCreated (voxel models, particle effects) counts
 // as always created and sleeps by doing nothing.
 #pragma once
@@ -84,11 +86,15 @@ public:
 
     u32 id;               // GenerateHashFromString of the resource's name
     TString file_name;    // full path of the asset file
+    // Why the last load or rebuild failed ("cannot read PATH: REASON", or
+    // what the payload reported); empty after a success.
+    mutable TString load_error;
     ResourceParameter parameters[kResourceParameterSlots];  // in the order first set; empty: name_hash 0
 
 protected:
     // Reads `file_name` whole. Returns a FileData holding one reference (the
-    // caller gives it back with DoneWithFile), or null when nothing was read.
+    // caller gives it back with DoneWithFile), or null when nothing was read
+    // (load_error then says why); clears load_error on success.
     FileData* ReadFile() const;
     static void DoneWithFile(FileData* file);
 };
@@ -103,6 +109,20 @@ template <typename T, typename = void>
 struct HasIsCreated : std::false_type {};
 template <typename T>
 struct HasIsCreated<T, std::void_t<decltype(std::declval<const T&>().IsCreated())>> : std::true_type {};
+
+template <typename T, typename = void>
+struct HasLoadError : std::false_type {};
+template <typename T>
+struct HasLoadError<T, std::void_t<decltype(std::declval<const T&>().LoadError())>> : std::true_type {};
+
+// Makes `error` say why `payload` could not be built from `file`.
+template <typename T>
+void DescribeLoadFailure(const T& payload, const TString& file, TString& error) {
+    const char* reason = nullptr;
+    if constexpr (HasLoadError<T>::value)
+        reason = payload.LoadError();
+    error.Printf("%s cannot be used: %s", file.c_str(), reason && *reason ? reason : "its content is not valid");
+}
 
 template <typename T, typename = void>
 struct HasApplyParameters : std::false_type {};
@@ -148,6 +168,7 @@ public:
         const bool ok = created->CreateFromData(*file);
         DoneWithFile(file);
         if (!ok) {
+            resource_detail::DescribeLoadFailure(*created, file_name, load_error);
             created->Release();
             return false;
         }
@@ -171,6 +192,8 @@ public:
                 return false;
             const bool ok = payload->CreateFromData(*file);
             DoneWithFile(file);
+            if (!ok)
+                resource_detail::DescribeLoadFailure(*payload, file_name, load_error);
             return ok;
         } else {
             return true;

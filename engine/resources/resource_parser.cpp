@@ -40,21 +40,41 @@ ResourceParser::ResourceParser(Resources& target, int view_width, int view_heigh
 bool ResourceParser::ProcessFile(const char* path) {
     unsigned char* data = nullptr;
     unsigned size = 0;
-    if (!path || !LoadFile(path, data, size, PathID::AsIs, true))
+    TString reason;
+    if (!path || !LoadFile(path, data, size, PathID::AsIs, true, &reason)) {
+        error.Printf("cannot read %s: %s", path ? path : "res.xml", reason.c_str());
         return false;
+    }
     TString text(reinterpret_cast<const char*>(data), size);
     delete[] data;
     // A scrambled file whose checksum does not match is parsed as it stands.
     TextCrypt::DeCrypt(text);
-    return Process(text.c_str());
+    file_label = path;
+    const bool ok = Process(text.c_str());
+    file_label.Clear();
+    return ok;
 }
 
 bool ResourceParser::Process(const char* text) {
     current_type = ResourceType::None;
     current_resource = nullptr;
     item_open = false;
-    return Parse(text);
+    open_elements.clear();
+    document_complete = false;
+    error.Clear();
+    if (!Parse(text))
+        return false;
+    if (!document_complete && error.IsEmpty())
+        Malformed(open_elements.empty() ? "no root element" : "the text ends before every element is closed");
+    return error.IsEmpty();
 }
+
+void ResourceParser::Malformed(const char* what) {
+    if (error.IsEmpty())
+        error.Printf("%s: line %d: %s", file_label.IsEmpty() ? "res.xml" : file_label.c_str(), line, what);
+}
+
+void ResourceParser::DoEndDocument() { document_complete = true; }
 
 void ResourceParser::SetParam(u32 name_hash, const char* value) {
     if (current_resource)
@@ -64,6 +84,7 @@ void ResourceParser::SetParam(u32 name_hash, const char* value) {
 }
 
 bool ResourceParser::DoStartElement(const TString& name, const StringPairs& attributes) {
+    open_elements.emplace_back(name.c_str(), name.Length());
     if (!ShouldHandleStartElement(name, attributes))
         return false;
     const u32 hash = GenerateHashFromString(name.c_str());
@@ -94,6 +115,13 @@ bool ResourceParser::DoStartElement(const TString& name, const StringPairs& attr
 }
 
 bool ResourceParser::DoEndElement(const TString& name) {
+    if (open_elements.empty() || open_elements.back() != std::string(name.c_str(), name.Length())) {
+        std::string what = "</" + std::string(name.c_str()) + "> ";
+        what += open_elements.empty() ? "closes nothing" : "closes <" + open_elements.back() + ">";
+        Malformed(what.c_str());
+    }
+    if (!open_elements.empty())
+        open_elements.pop_back();
     if (!ShouldHandleEndElement(name))
         return false;
     const u32 hash = GenerateHashFromString(name.c_str());
@@ -132,7 +160,9 @@ bool ResourceParser::StartItem(const StringPairs& attributes) {
     if (!resource)
         return false;
     if (!resource->Exists()) {
-        delete resource;
+        // Not registered, but remembered so that a request for it can say
+        // that its file is missing.
+        registry.RememberMissing(resource);
         return false;
     }
     for (unsigned i = 0; i < kResourceParameterSlots && pending_parameters[i].name_hash != 0; ++i)

@@ -11,6 +11,9 @@
 // Unknown elements are ignored. The parser lives only while one file is read.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/foundation/simple_xml.h"
 #include "engine/foundation/types.h"
 #include "engine/resources/resource.h"
@@ -28,10 +31,14 @@ public:
 
     // Reads the file at `path` (a complete path) whole, unscrambles it when
     // it is scrambled and parses it. False when the file cannot be opened, is
-    // empty or cannot be read completely (parsing itself never fails on a
-    // non-null text).
+    // empty, cannot be read completely or is malformed; `error` then says why
+    // (for a malformed file: "res.xml: line N: ...").
     bool ProcessFile(const char* path);
-    // Parses `text` (NUL-terminated) with no group open. False for null.
+    // Parses `text` (NUL-terminated) with no group open. False for null, and
+    // for a malformed text (`error` says what and where); descriptors
+    // created before the fault stay. Malformed: an end tag that does not
+    // close the open element, or a text that ends before its root element
+    // closes.
     bool Process(const char* text);
     // Sets a parameter on the open item, or on the group's pending
     // parameters when no item is open; see SetResourceParameter for the slot
@@ -40,6 +47,10 @@ public:
 
     bool DoStartElement(const TString& name, const StringPairs& attributes) override;
     bool DoEndElement(const TString& name) override;
+    void DoEndDocument() override;
+
+    // Why the last ProcessFile / Process failed; empty after a success.
+    TString error;
 
     Resources& registry;
     int viewport_width;
@@ -50,6 +61,8 @@ public:
 
 private:
     bool StartItem(const StringPairs& attributes);
+    // Remembers the first structural fault of the text, at the current line.
+    void Malformed(const char* what);
     void StartAlias(const StringPairs& attributes);
     void StartDownScaleReference(const StringPairs& attributes);
     void EndGroup();
@@ -58,6 +71,11 @@ private:
     // parameters inside an item that was not created are dropped rather
     // than given to the group.
     bool item_open = false;
+    // Names of the open elements, to check that each end tag closes the
+    // element it should; the reader itself accepts any end tag.
+    std::vector<std::string> open_elements;
+    bool document_complete = false;
+    TString file_label;  // the file's name as messages give it
 };
 
 }  // namespace KX

@@ -19,22 +19,39 @@ Resources::~Resources() {
     delete progress_callback;
     progress_callback = nullptr;
     resources.Clear();
+    missing.Clear();
 }
 
 bool Resources::Initialize(int viewport_width, int viewport_height) {
     if (initialized)
         return valid;
     resources.Clear();
+    missing.Clear();
     valid = false;
     initialized = true;
     ResourceParser parser(*this, viewport_width, viewport_height);
     const TString path = ResourcePath("res.xml");
     valid = parser.ProcessFile(path.c_str());
+    error = parser.error;
     return valid;
+}
+
+const Resource* Resources::FindMissing(u32 id) const {
+    for (u32 i = 0; i < missing.count; ++i)
+        if (missing[i]->id == id)
+            return missing[i];
+    return nullptr;
+}
+
+void Resources::RememberMissing(Resource* resource) {
+    if (resource && !missing.Add(resource))
+        delete resource;
 }
 
 void Resources::Clear() {
     resources.Clear();
+    missing.Clear();
+    error.Clear();
     initialized = false;
     valid = false;
 }

@@ -50,7 +50,8 @@ public:
     // Only the first call does work: deletes every descriptor, reads
     // "res.xml" from the resource folder and remembers the result. Every call
     // returns that result (false: the file is missing, empty, unreadable or
-    // malformed; entries created before the error stay). The viewport size
+    // malformed, and `error` says why, with the line for a malformed file;
+    // entries created before the error stay). The viewport size
     // (pixels) is what "down_scale_reference" compares with; 0 or less means
     // none, and textures then keep their full size.
     bool Initialize(int viewport_width, int viewport_height);
@@ -86,6 +87,12 @@ public:
     // The first descriptor with identifier `id`, or null. Lives until the
     // registry is cleared.
     Resource* Find(u32 id) const;
+    // An item of "res.xml" with identifier `id` that was left out because its
+    // file does not exist (its file_name is the path looked for), or null.
+    // Lives until the registry is cleared.
+    const Resource* FindMissing(u32 id) const;
+    // Keeps `resource` (ownership passes) as an item whose file is missing.
+    void RememberMissing(Resource* resource);
     // Number of descriptors, and descriptor `index` (precondition: < Count()).
     u32 Count() const { return resources.count; }
     Resource* At(u32 index) const { return resources[index]; }
@@ -118,10 +125,12 @@ public:
     Array<Resource*, DeletePolicy_Delete> resources;  // owned, in registration order
     bool initialized = false;  // "res.xml" has been read (successfully or not)
     bool valid = false;        // the result of that reading
+    TString error;             // why that reading failed; empty when it did not
     ClosureDispatcher_1<Resource*>* progress_callback = nullptr;  // owned, may be null
 
 private:
     ResourceFactory factories[kResourceTypeCount] = {};
+    Array<Resource*, DeletePolicy_Delete> missing;  // items whose file is missing
     TString folder_override;
 };
 

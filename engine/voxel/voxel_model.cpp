@@ -20,6 +20,23 @@ u32 ReadLittleEndian32(const u8* p) {
     return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
 }
 
+// Whether a model of `x` x `y` x `z` read from a file may be built; if not,
+// `error` says why. Each extent is checked before the product, so the
+// product cannot wrap.
+bool FileModelSizeAllowed(u32 x, u32 y, u32 z, TString& error) {
+    if (x > kMaxFileModelExtent || y > kMaxFileModelExtent || z > kMaxFileModelExtent) {
+        error.Printf("the model is %u x %u x %u voxels; at most %u are allowed along each axis", x, y, z,
+                     kMaxFileModelExtent);
+        return false;
+    }
+    if (u64(x) * y * z > kMaxFileModelVoxels) {
+        error.Printf("the model is %u x %u x %u voxels; at most %u voxels are allowed", x, y, z,
+                     kMaxFileModelVoxels);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 VoxelModel::VoxelModel(u32 id) : resource_id(id) {}
@@ -73,12 +90,19 @@ void VoxelModel::Swap(VoxelModel& other) {
 void VoxelModel::ApplyParameters(const ResourceParameter*, u32) {}
 
 bool VoxelModel::CreateFromData(const FileData& file) {
+    load_error.Clear();
     switch (file.type) {
     case FileType::PNG:
         return PngVoxParser().Parse(file, *this);
     case FileType::VOX:
-        return SlabVoxParser().Parse(file, *this) && PatchBadSlabVox();
+        if (!SlabVoxParser().Parse(file, *this))
+            return false;
+        if (PatchBadSlabVox())
+            return true;
+        load_error = "out of memory";
+        return false;
     default:
+        load_error = "not a voxel model file (.png or .vox)";
         return false;
     }
 }
@@ -111,10 +135,17 @@ bool PngVoxParser::Parse(const FileData& file, VoxelModel& model) {
 bool PngVoxParser::ParseBytes(const u8* bytes, u32 length, VoxelModel& model) {
     std::vector<unsigned char> pixels;
     unsigned long width = 0, height = 0;
-    if (decodePNG(pixels, width, height, bytes, length) != ImageDecode_Ok)
+    if (decodePNG(pixels, width, height, bytes, length) != ImageDecode_Ok) {
+        model.load_error = "not a PNG image that can be decoded";
         return false;
-    if (!model.SetSize(Vector3D<u32>(static_cast<u32>(width), static_cast<u32>(height), 1)))
+    }
+    if (width > 0xFFFFFFFFul || height > 0xFFFFFFFFul ||
+        !FileModelSizeAllowed(static_cast<u32>(width), static_cast<u32>(height), 1, model.load_error))
         return false;
+    if (!model.SetSize(Vector3D<u32>(static_cast<u32>(width), static_cast<u32>(height), 1))) {
+        model.load_error = "out of memory";
+        return false;
+    }
     const u32 w = static_cast<u32>(width), h = static_cast<u32>(height);
     for (u32 r = 0; r < h; ++r) {
         const unsigned char* p = pixels.data() + size_t(r) * w * 4;
@@ -130,18 +161,28 @@ bool SlabVoxParser::Parse(const FileData& file, VoxelModel& model) {
 }
 
 bool SlabVoxParser::ParseBytes(const u8* bytes, u32 length, VoxelModel& model) {
-    if (!bytes || length <= kSlabHeaderBytes)
+    if (!bytes || length <= kSlabHeaderBytes) {
+        model.load_error = "the file is too short for a slab voxel header";
         return false;
+    }
     const u32 d0 = ReadLittleEndian32(bytes);
     const u32 d1 = ReadLittleEndian32(bytes + 4);
     const u32 d2 = ReadLittleEndian32(bytes + 8);
-    // The length is checked before allocating, so that a damaged header
-    // cannot ask for gigabytes.
+    // Sizes and length are checked before allocating, so that a damaged
+    // header can neither ask for gigabytes nor make the product wrap.
+    if (!FileModelSizeAllowed(d0, d1, d2, model.load_error))
+        return false;
     const u64 voxels = u64(d0) * d1 * d2;
-    if (u64(length) < kSlabHeaderBytes + kSlabPaletteBytes + voxels)
+    const u64 expected = kSlabHeaderBytes + voxels + kSlabPaletteBytes;
+    if (u64(length) != expected) {
+        model.load_error.Printf("the file holds %u bytes, but a %u x %u x %u slab file has %llu", length, d0, d1,
+                                d2, static_cast<unsigned long long>(expected));
         return false;
-    if (!model.SetSize(Vector3D<u32>(d0, d1, d2)))
+    }
+    if (!model.SetSize(Vector3D<u32>(d0, d1, d2))) {
+        model.load_error = "out of memory";
         return false;
+    }
     const u8* index = bytes + kSlabHeaderBytes;
     const u8* palette = index + voxels;
     for (u32 i = 0; i < model.count; ++i) {

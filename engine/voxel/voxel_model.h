@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/foundation/ref_counting.h"
+#include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
 #include "engine/foundation/vector.h"
 
@@ -27,8 +28,14 @@ class FileData;
 class ResourceParameter;
 class Resources;
 
-// The largest model accepted from a file or SetSize, in voxels.
+// The largest model SetSize accepts, in voxels.
 constexpr u32 kMaxModelVoxels = 64u * 1024u * 1024u;
+// The largest model accepted from a file: at most this many voxels along any
+// axis and in all. Meshing a model costs time in proportion to its voxels;
+// beyond this a model would keep the player waiting seconds for its first
+// frame, and no content of the game comes near it.
+constexpr u32 kMaxFileModelExtent = 1024;
+constexpr u32 kMaxFileModelVoxels = 2u * 1024u * 1024u;
 
 class VoxelModel : public RefCounting {
 public:
@@ -60,8 +67,11 @@ public:
     void ApplyParameters(const ResourceParameter* parameters, u32 count);
     // Builds the model from a whole file by its type: PNG through
     // PngVoxParser, VOX through SlabVoxParser followed by PatchBadSlabVox;
-    // any other type fails. On failure the contents are unspecified.
+    // any other type fails. On failure the contents are unspecified and
+    // load_error says why.
     bool CreateFromData(const FileData& file);
+    // Why the last file parse failed, in a few words; empty after success.
+    const char* LoadError() const { return load_error.c_str(); }
     // Reorients a parsed slab file: size (sx, sy, sz) becomes (sz, sx, sy),
     // the voxel at (x, y, z) moves to (z, sx - 1 - x, y), every non-empty
     // value has its 6-bit channels scaled by 4 and ID byte 255; resource_id
@@ -72,6 +82,7 @@ public:
     u32 count = 0;        // size.x * size.y * size.z
     Vector3D<u32> size;   // extent in voxels
     u32 resource_id = 0;  // the resource that made the model; 0 from code
+    TString load_error;   // see LoadError()
 };
 
 // Reads PNG models. Stateless; make one on the stack per call.
@@ -81,7 +92,8 @@ public:
     bool Parse(const FileData& file, VoxelModel& model);
     // Decodes the PNG bytes into a width x height x 1 model: the pixel at
     // image row r (0 = top), column c goes to (c, height - 1 - r, 0) as
-    // R | G << 8 | B << 16 | A << 24, or 0 when A is 0.
+    // R | G << 8 | B << 16 | A << 24, or 0 when A is 0. An image beyond the
+    // file model limits fails. On failure model.load_error says why.
     bool ParseBytes(const u8* bytes, u32 length, VoxelModel& model);
 };
 
@@ -90,11 +102,14 @@ class SlabVoxParser {
 public:
     // Fails unless `file` is of type VOX; see ParseBytes.
     bool Parse(const FileData& file, VoxelModel& model);
-    // Fails when the data is not longer than 12 bytes or shorter than
-    // 780 + d0 * d1 * d2 bytes (checked before anything is allocated).
-    // Otherwise the model gets size (d0, d1, d2) in file order; index 255 is
-    // empty, any other index i becomes palette[i] as R | G << 8 | B << 16 |
-    // 0xFF << 24 with the 6-bit channels as stored.
+    // Fails when the data is not longer than 12 bytes, when an extent or
+    // their product exceeds the file model limits, or when the length is not
+    // exactly 780 + d0 * d1 * d2 bytes (a damaged header would otherwise put
+    // the palette at the wrong place); all checked before anything is
+    // allocated. Otherwise the model gets size (d0, d1, d2) in file order;
+    // index 255 is empty, any other index i becomes palette[i] as R | G << 8
+    // | B << 16 | 0xFF << 24 with the 6-bit channels as stored. On failure
+    // model.load_error says why.
     bool ParseBytes(const u8* bytes, u32 length, VoxelModel& model);
 };
 

@@ -14,7 +14,14 @@
 #   frames-stats   --frames stops the run; --stats prints its one line;
 #                  --fps-limit holds the frame rate down
 #   replay         two runs with --seed and --fixed-step give identical frames
-# Every case but bad-line needs a display (test.sh runs the suite under Xvfb);
+#   script-errors  an empty --script name, a folder, a FIFO and a binary
+#                  script: exit 2 at once with a message free of control bytes
+#   unusable-home  settings that cannot be saved: one message, exit 0, and a
+#                  FIFO in place of settings.dat neither blocks nor is replaced
+#   hostile-geometry  window_left=-1, window_right=2147483647: the window
+#                  opens on the display
+#   hangup         SIGHUP ends the game like SIGTERM: the settings are saved
+# Every case but bad-line and script-errors needs a display (test.sh runs the suite under Xvfb);
 # without one they are skipped (exit status 77).
 set -u
 case_name=$1
@@ -22,7 +29,7 @@ zubrik=$2
 probe=$3
 scripts=$4
 
-if [ "$case_name" != bad-line ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$case_name" != bad-line ] && [ "$case_name" != script-errors ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "SKIP ($case_name): no display" >&2
     exit 77
 fi
@@ -99,6 +106,62 @@ replay)
     mv one.png first.png
     run 0 --test-states --fixed-step --seed 3 --script replay.zs
     cmp -s first.png one.png || fail "the two runs drew different frames"
+    ;;
+script-errors)
+    run 2 --test-states --script ""
+    grep -q "option '--script' needs a file name" err.txt || fail "empty name: no message"
+    mkdir folder.zs
+    run 2 --test-states --script folder.zs
+    grep -q "folder.zs: is a folder" err.txt || fail "folder: no message"
+    mkfifo fifo.zs
+    run 2 --test-states --script fifo.zs
+    grep -q "fifo.zs: is not a regular file" err.txt || fail "FIFO: no message"
+    printf 'wait 1\n\033]0;owned\007\n' >binary.zs
+    run 2 --test-states --script binary.zs
+    grep -q 'binary.zs:2: unknown command "\\x1B\]0;owned\\x07"' err.txt || fail "binary: no escaped message"
+    LC_ALL=C grep -q "$(printf '[\001-\010\016-\037\177]')" err.txt && fail "control bytes reached the terminal"
+    [ ! -e "$settings" ] || fail "the game ran"
+    ;;
+unusable-home)
+    printf 'wait 2\nquit\n' >quit.zs
+    rmdir "$ZUBRIK_HOME"
+    printf 'not a folder' >"$ZUBRIK_HOME"
+    run 0 --test-states --script quit.zs
+    [ "$(grep -c "zubrik: cannot save the settings to $ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat: " err.txt)" -eq 1 ] ||
+        fail "not exactly one message"
+    rm -f "$ZUBRIK_HOME"
+    mkdir -p "$(dirname "$settings")"
+    mkfifo "$settings"
+    run 0 --test-states --script quit.zs
+    [ -p "$settings" ] || fail "the FIFO was replaced"
+    grep -q "ignoring $settings: it is not a regular file" err.txt || fail "no word on the FIFO"
+    grep -q "cannot save the settings to $settings: it is not a regular file" err.txt || fail "no save message"
+    ;;
+hostile-geometry)
+    printf 'wait 2\nquit\n' >quit.zs
+    mkdir -p "$(dirname "$settings")"
+    printf '<settings><window_left value="-1"/><window_top value="0"/><window_right value="2147483647"/><window_bottom value="600"/></settings>' >"$settings"
+    run 0 --test-states --script quit.zs
+    left=$(sed -n 's/.*<window_left value="\(-\?[0-9]*\)".*/\1/p' "$settings")
+    right=$(sed -n 's/.*<window_right value="\(-\?[0-9]*\)".*/\1/p' "$settings")
+    [ -n "$left" ] && [ -n "$right" ] || fail "no geometry saved"
+    width=$((right - left))
+    [ "$width" -ge 128 ] && [ "$width" -le 4096 ] && [ "$left" -ge 0 ] || fail "window $left..$right"
+    ;;
+hangup)
+    printf 'wait 2\nscreenshot up.png\nwait 100000\n' >long.zs
+    "$zubrik" --test-states --script long.zs >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 600); do [ -f up.png ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    [ -f up.png ] || { kill -9 "$pid" 2>/dev/null; fail "the game did not start"; }
+    kill -HUP "$pid"
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid"
+        fail "SIGHUP did not end the game"
+    fi
+    wait "$pid"
+    [ -f "$settings" ] || fail "the settings were not saved"
     ;;
 *)
     fail "unknown case"

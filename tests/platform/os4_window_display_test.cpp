@@ -335,6 +335,12 @@ TEST_F(WindowOnDisplay, CtrlCAndTerminationSignalsAreCloseRequests) {
     std::raise(SIGINT);
     EXPECT_FALSE(window().HandleEvents());
     KX::ClearTerminationRequest();
+    // The terminal that started the game was closed: a close request too,
+    // so the settings are saved on the way out.
+    std::raise(SIGHUP);
+    EXPECT_TRUE(KX::TerminationRequested());
+    EXPECT_FALSE(window().HandleEvents());
+    KX::ClearTerminationRequest();
     EXPECT_TRUE(window().HandleEvents());
 }
 

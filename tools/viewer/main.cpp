@@ -123,6 +123,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, bool& help) {
         if (!std::strcmp(opt, "--res")) {
             cl.options.res_dir = value;
         } else if (!std::strcmp(opt, "--screenshot")) {
+            // An empty name would silently turn the one-shot run into an
+            // interactive one.
+            if (!*value) {
+                std::fprintf(stderr, "zubrik-viewer: --screenshot needs a file name\n");
+                return false;
+            }
             cl.screenshot = value;
         } else if (!std::strcmp(opt, "--scale")) {
             char* end = nullptr;
@@ -234,7 +240,10 @@ int Run(const CommandLine& cl) {
     KX::viewport[3] = window.inner_height > 0 ? window.inner_height : cl.options.window_height;
     int status = Exit_Ok;
     if (!registry->Initialize(KX::viewport[2], KX::viewport[3])) {
-        std::fprintf(stderr, "zubrik-viewer: cannot read %sres.xml\n", cl.options.res_dir.c_str());
+        if (registry->error.IsEmpty())
+            std::fprintf(stderr, "zubrik-viewer: cannot read %sres.xml\n", cl.options.res_dir.c_str());
+        else
+            std::fprintf(stderr, "zubrik-viewer: %s\n", registry->error.c_str());
         status = Exit_Resource;
     }
 
@@ -287,7 +296,7 @@ int main(int argc, char** argv) {
     }
     if (cl.command->run)
         return cl.command->run(cl.args, cl.options);
-    if (!KX::InitApp())
+    if (!KX::InitApp("zubrik-viewer"))
         return Exit_NoDisplay;
     const int status = Run(cl);
     KX::UnInitApp();

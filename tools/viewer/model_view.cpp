@@ -150,13 +150,16 @@ private:
                                               KX::ResourceType::VoxelModel);
         const KX::Resource* resource = registry->Find(id);
         if (!resource) {
-            error = "no voxel model \"" + name + "\" in res.xml or in " + options.res_dir;
+            if (registry->FindMissing(id))
+                error = MissingResourceText(*registry, id, name);
+            else
+                error = "no voxel model \"" + name + "\" in res.xml or in " + options.res_dir;
             return false;
         }
         file = resource->file_name.c_str();
         model = registry->ActivateAs<KX::VoxelModel>(id);
         if (!model) {
-            error = "\"" + name + "\" is not a voxel model, or " + file + " does not load";
+            error = LoadFailureText(*resource, name, "voxel model", resource->GetPayload() != nullptr);
             return false;
         }
         model->AddRef();

@@ -30,6 +30,20 @@ void DrawStrip(float x0, float y0, float x1, float y1, bool textured) {
 
 }  // namespace
 
+std::string MissingResourceText(const KX::Resources& registry, KX::u32 id, const std::string& name) {
+    if (const KX::Resource* missing = registry.FindMissing(id))
+        return "the file of \"" + name + "\" is missing: " + missing->file_name.c_str();
+    return "no resource \"" + name + "\" in res.xml";
+}
+
+std::string LoadFailureText(const KX::Resource& resource, const std::string& name, const char* kind, bool loaded) {
+    if (loaded)
+        return "\"" + name + "\" is not a " + kind;
+    if (!resource.load_error.IsEmpty())
+        return "\"" + name + "\" does not load: " + resource.load_error.c_str();
+    return "\"" + name + "\" does not load from " + resource.file_name.c_str();
+}
+
 void FillRect(float x0, float y0, float x1, float y1, const float* rgba) {
     RAL::Color4fv(rgba);
     if (rgba[3] < 1.0f) {

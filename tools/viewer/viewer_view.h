@@ -45,6 +45,15 @@ public:
     virtual void Draw(int width, int height, float seconds) = 0;
 };
 
+// Why resource `name` (identifier `id`) is not in the registry: its res.xml
+// item names a file that is missing (with the path looked for), or there is
+// no such item.
+std::string MissingResourceText(const KX::Resources& registry, KX::u32 id, const std::string& name);
+// Why `resource` did not give a `kind` payload: its payload is of another
+// kind (`loaded` true), or it did not load (with the reason the registry
+// kept).
+std::string LoadFailureText(const KX::Resource& resource, const std::string& name, const char* kind, bool loaded);
+
 // Finds the res.xml resource `name`, activates it as a T and takes a
 // reference on the payload, which the caller releases. `resource` receives the
 // registry entry (it lives as long as the registry). Returns null with a
@@ -57,12 +66,12 @@ T* ActivateNamedResource(const std::string& name, const char* kind, KX::Resource
     const KX::u32 id = KX::GenerateHashFromString(name.c_str());
     resource = registry->Find(id);
     if (!resource) {
-        error = "no resource \"" + name + "\" in res.xml";
+        error = MissingResourceText(*registry, id, name);
         return nullptr;
     }
     T* payload = registry->ActivateAs<T>(id);
     if (!payload) {
-        error = "\"" + name + "\" is not a " + kind + ", or " + resource->file_name.c_str() + " does not load";
+        error = LoadFailureText(*resource, name, kind, resource->GetPayload() != nullptr);
         return nullptr;
     }
     payload->AddRef();

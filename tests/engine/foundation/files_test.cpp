@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +105,36 @@ TEST_F(FilesTest, LoadFileFailures) {
     EXPECT_FALSE(KX::LoadFile(nullptr, data, size, PathID::AsIs, true));
 }
 
+// Data files that are not regular files: refused at once with a reason. A
+// FIFO used to block the open for ever; the alarm turns such a hang into a
+// failure instead of a stuck test.
+TEST_F(FilesTest, LoadFileRefusesWhatIsNotARegularFileWithoutBlocking) {
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0644), 0);
+    mkdir(At("folder").c_str(), 0755);
+    Write(At("empty"), "");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"fifo", "it is not a regular file"},
+        {"folder", "it is a folder"},
+        {"empty", "it is empty"},
+        {"missing", "No such file or directory"},
+    };
+    alarm(20);
+    for (const auto& c : cases) {
+        unsigned char* data = nullptr;
+        unsigned size = 0;
+        KX::TString reason;
+        EXPECT_FALSE(KX::LoadFile(At(c.name).c_str(), data, size, PathID::AsIs, true, &reason)) << c.name;
+        EXPECT_STREQ(reason.c_str(), c.reason) << c.name;
+        KX::FileData file(At(c.name).c_str(), PathID::AsIs);
+        EXPECT_EQ(file.data, nullptr);
+        EXPECT_STREQ(file.error.c_str(), c.reason) << c.name;
+    }
+    alarm(0);
+}
+
 TEST_F(FilesTest, FileDataLoadsOrStaysEmpty) {
     Write(At("pic.PNG"), "12345");
     KX::FileData* loaded = new KX::FileData(At("pic.PNG").c_str(), PathID::AsIs);
@@ -164,6 +196,98 @@ TEST_F(FilesTest, SaveFileWritesThroughSymbolicLinks) {
     ASSERT_EQ(lstat(At("link.dat").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
     EXPECT_EQ(Read(At("dotfiles/settings.dat")), "new");
+}
+
+// Saving never replaces something that is not a regular file, whether it
+// stands at the path itself or a link points to it: a device node, a FIFO or
+// a folder stays what it was, and the reason is given.
+TEST_F(FilesTest, SaveFileReplacesOnlyRegularFiles) {
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0644), 0);
+    mkdir(At("folder").c_str(), 0755);
+    ASSERT_EQ(symlink(At("fifo").c_str(), At("to_fifo").c_str()), 0);
+    ASSERT_EQ(symlink(At("folder").c_str(), At("to_folder").c_str()), 0);
+    struct Case {
+        const char* name;    // what is saved to
+        const char* target;  // what must survive unchanged
+        mode_t kind;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"fifo", "fifo", S_IFIFO, "it is not a regular file"},
+        {"to_fifo", "fifo", S_IFIFO, "it is not a regular file"},
+        {"folder", "folder", S_IFDIR, "it is a folder"},
+        {"to_folder", "folder", S_IFDIR, "it is a folder"},
+    };
+    // A device node of its own (the same device as /dev/null) can only be
+    // made by the super-user.
+    if (mknod(At("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        ASSERT_EQ(symlink(At("device").c_str(), At("to_device").c_str()), 0);
+        cases.push_back({"to_device", "device", S_IFCHR, "it is not a regular file"});
+    }
+    for (const Case& c : cases) {
+        KX::TString reason;
+        EXPECT_FALSE(KX::SaveFile(At(c.name).c_str(), reinterpret_cast<const unsigned char*>("new"), 3,
+                                  PathID::AsIs, &reason))
+            << c.name;
+        EXPECT_STREQ(reason.c_str(), c.reason) << c.name;
+        struct stat status;
+        ASSERT_EQ(lstat(At(c.target).c_str(), &status), 0) << c.name;
+        EXPECT_EQ(status.st_mode & S_IFMT, c.kind) << c.name;
+    }
+    for (const std::string& name : List(home.Path()))
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left behind: " << name;
+
+    // A link to a file that does not exist yet creates it where it points.
+    ASSERT_EQ(symlink(At("later.dat").c_str(), At("to_later").c_str()), 0);
+    EXPECT_TRUE(KX::SaveFile(At("to_later").c_str(), reinterpret_cast<const unsigned char*>("new"), 3,
+                             PathID::AsIs));
+    EXPECT_EQ(Read(At("later.dat")), "new");
+}
+
+TEST_F(FilesTest, SaveFileReasons) {
+    Write(At("plain"), "x");
+    KX::TString reason;
+    EXPECT_FALSE(KX::SaveFile(At("plain/inside.dat").c_str(), reinterpret_cast<const unsigned char*>("y"), 1,
+                              PathID::AsIs, &reason));
+    EXPECT_STREQ(reason.c_str(), std::strerror(ENOTDIR));
+    EXPECT_TRUE(KX::SaveFile(At("ok.dat").c_str(), reinterpret_cast<const unsigned char*>("y"), 1, PathID::AsIs,
+                             &reason));
+}
+
+// A save removes the temporaries that killed saves left in its folder, and
+// only those: files of the pattern whose process is gone (or is this one,
+// which keeps none between saves). A live process's temporary, other names
+// and folders stay.
+TEST_F(FilesTest, SaveFileRemovesStaleTemporaries) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string self = std::to_string(getpid());
+    const std::string live = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"settings.dat.tmp-" + dead + "-0", true},
+        {"scores.dat.tmp-" + dead + "-17", true},
+        {"settings.dat.tmp-" + self + "-3", true},
+        {"settings.dat.tmp-" + live + "-0", false},
+        {"notes.tmp-" + dead, false},
+        {"notes.tmp-x-1", false},
+        {"plain.txt", false},
+    };
+    for (const auto& c : cases)
+        Write(At(c.name), std::string(1000, 'z'));
+    mkdir(At("folder.tmp-" + dead + "-1").c_str(), 0755);
+    ASSERT_TRUE(KX::SaveFile(At("settings.dat").c_str(), reinterpret_cast<const unsigned char*>("new"), 3,
+                             PathID::AsIs));
+    for (const auto& c : cases)
+        EXPECT_EQ(!KX::ExistsFile(At(c.name).c_str()), c.removed) << c.name;
+    EXPECT_TRUE(KX::ExistsFile(At("folder.tmp-" + dead + "-1").c_str()));
+    EXPECT_EQ(Read(At("settings.dat")), "new");
 }
 
 TEST_F(FilesTest, SavedProgramsAreExecutable) {

@@ -1,8 +1,12 @@
 #include "engine/foundation/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,7 +47,10 @@ public:
         return text.str();
     }
 
+    void OnSaveFailed(const char* message) override { save_failures.push_back(message); }
+
     std::vector<std::string> calls;
+    std::vector<std::string> save_failures;
     bool display_fullscreen = false;
 };
 
@@ -326,6 +333,101 @@ TEST_F(SettingsTest, UnreadableGroupTextsKeepTheGroupsValues) {
         EXPECT_EQ(stats.set_get_calls, calls + 1) << "SetGet(false) runs regardless";
         EXPECT_EQ(stats.shots, 5u) << "the group's values are unchanged";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Settings that cannot be saved: the game still ends normally, so the player
+// must be told. The first failure is reported once, with the path and the
+// reason, on standard error and to the listener; later saves stay silent.
+TEST_F(SettingsTest, AFailedSaveIsReportedOnceWithPathAndReason) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::string& home, const std::string& file);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"settings.dat is a folder",
+         [](const std::string&, const std::string& file) { KX::mkpath(file.c_str(), 0755); }, "it is a folder"},
+        {"settings.dat is a FIFO",
+         [](const std::string&, const std::string& file) {
+             KX::MakePathForFile(KX::TString(file.c_str()));
+             mkfifo(file.c_str(), 0644);
+         },
+         "it is not a regular file"},
+        {"the user folder is a file",
+         [](const std::string& home, const std::string&) {
+             std::ofstream(home + "/Kxsoft", std::ios::binary) << "x";
+         },
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KXTest::TempHome fresh;
+        const std::string file = fresh.Path() + "/Kxsoft/Zubrik/settings.dat";
+        c.prepare(fresh.Path(), file);
+        TestStore store;
+        RecordingListener listener;
+        store.SetListener(&listener);
+        store.Set("language", "de");
+        testing::internal::CaptureStderr();
+        store.Save();
+        store.Save();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string expected = "cannot save the settings to " + file + ": " + c.reason;
+        EXPECT_EQ(err, "zubrik: " + expected + "\n");
+        ASSERT_EQ(listener.save_failures.size(), 1u);
+        EXPECT_EQ(listener.save_failures[0], expected);
+        EXPECT_EQ(std::string(store.save_error.c_str()), expected);
+        store.SetListener(nullptr);
+    }
+}
+
+// A FIFO where settings.dat should be used to block the start for ever.
+TEST_F(SettingsTest, LoadRefusesAFifoWithAMessageAndKeepsTheDefaults) {
+    KX::MakePathForFile(KX::TString(FilePath().c_str()));
+    ASSERT_EQ(mkfifo(FilePath().c_str(), 0644), 0);
+    TestStore store;
+    store.Set("language", "de");
+    alarm(20);
+    testing::internal::CaptureStderr();
+    store.Load();
+    const std::string err = testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_STREQ(store.Get("language").c_str(), "en");
+    EXPECT_TRUE(store.not_loaded);
+    EXPECT_NE(err.find(FilePath() + ": it is not a regular file"), std::string::npos) << err;
+}
+
+// A file with many keys (a damaged or hostile one) loads completely and
+// survives a save; lookups by key find each of them.
+TEST_F(SettingsTest, AFileWithManyKeysLoadsWhole) {
+    constexpr int kKeys = 20000;
+    std::string text = "<settings>";
+    for (int i = 0; i < kKeys; ++i)
+        text += "<k" + std::to_string(i) + " value=\"" + std::to_string(i * 7) + "\"/>";
+    text += "<sound value=\"0.25\"/></settings>";
+    WriteFile(text);
+    // Keys are told apart by their 32-bit hash only: a later key whose hash
+    // equals an earlier one's sets that value.
+    std::map<KX::u32, std::string> expected;
+    for (int i = 0; i < kKeys; ++i)
+        expected[KX::GenerateHashFromString(("k" + std::to_string(i)).c_str())] = std::to_string(i * 7);
+    TestStore store;
+    store.Load();
+    EXPECT_EQ(store.values.Count(), 7u + expected.size());
+    for (int i = 0; i < kKeys; i += 997) {
+        const std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(std::string(store.Get(key.c_str()).c_str()), expected[KX::GenerateHashFromString(key.c_str())]);
+    }
+    EXPECT_FLOAT_EQ(store.sound_volume, 0.25f);
+    store.Save();
+    const std::string saved = ReadFile();
+    EXPECT_NE(saved.find("<k0 value=\"0\"/><k1 value=\"7\"/>"), std::string::npos);
+    EXPECT_EQ(saved.size() - saved.rfind("</settings>"), 11u);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '<'), static_cast<long>(store.values.Count()) + 2);
 }
 
 }  // namespace

@@ -40,6 +40,35 @@ TEST(TString, CapacityGrowsInStepsOf32Bytes) {
     EXPECT_EQ(grow.Length(), 32u);
 }
 
+// Appending one byte at a time keeps the 32-byte capacity steps, while the
+// block underneath grows geometrically: it is reallocated a logarithmic
+// number of times, not once per step (which made a 2 MB value take minutes).
+TEST(TString, AppendingIsAmortisedConstantTime) {
+    struct Probe : TString {
+        unsigned Allocated() const { return allocated; }
+    };
+    Probe s;
+    unsigned reallocations = 0;
+    unsigned last = 0;
+    constexpr unsigned kBytes = 2u * 1024u * 1024u;
+    for (unsigned i = 0; i < kBytes; ++i) {
+        s += static_cast<char>('a' + i % 26);
+        if (s.Allocated() != last) {
+            ++reallocations;
+            last = s.Allocated();
+        }
+        ASSERT_EQ(s.capacity, (i + 1) / 32 * 32 + 32) << "length " << i + 1;
+        ASSERT_GE(s.Allocated(), s.capacity);
+    }
+    EXPECT_EQ(s.Length(), kBytes);
+    EXPECT_EQ(s[kBytes - 1], static_cast<char>('a' + (kBytes - 1) % 26));
+    EXPECT_LT(reallocations, 40u);
+    // Moved strings take their block along.
+    TString moved(static_cast<TString&&>(s));
+    moved += "x";
+    EXPECT_EQ(moved.Length(), kBytes + 1);
+}
+
 TEST(TString, ClearGivesStorageBack) {
     TString s("hello");
     s.Clear();

@@ -110,6 +110,31 @@ TEST_F(FontTest, AtlasSizeFollowsTheFontSize) {
     EXPECT_EQ(Font::library_reference_count, 0);
 }
 
+TEST_F(FontTest, FailuresSayWhy) {
+    const std::string garbage(4096, 'g');
+    struct Case {
+        const char* what;
+        const char* size;
+        const u8* data;
+        u32 length;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a font", "18", reinterpret_cast<const u8*>(garbage.data()), u32(garbage.size()),
+         "not a font file (no font format it knows)"},
+        {"an empty file", "18", nullptr, 0, "the file is empty"},
+        {"size 0", "0", FontFile().data(), u32(FontFile().size()), "size 0 is not supported (1 to 204)"},
+        {"size 205", "205", FontFile().data(), u32(FontFile().size()), "size 205 is not supported (1 to 204)"},
+        {"a good font", "18", FontFile().data(), u32(FontFile().size()), ""},
+    };
+    for (const Case& c : cases) {
+        Font font;
+        font.ApplyParameters(Params{{"size", c.size}}.slots, kResourceParameterSlots);
+        EXPECT_EQ(font.CreateFromMemory(c.data, c.length), *c.reason == 0) << c.what;
+        EXPECT_STREQ(font.LoadError(), c.reason) << c.what;
+    }
+}
+
 TEST_F(FontTest, ParametersAreReadInSlotOrder) {
     Font font;
     font.ApplyParameters(Params{{"color", "#102030"},

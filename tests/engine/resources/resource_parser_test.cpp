@@ -202,4 +202,53 @@ TEST_F(ResourceParserTest, InitializeReadsScrambledFilesOnceAndReportsMissingOne
     EXPECT_NE(registry.Find(GenerateHashFromString("a")), nullptr);
 }
 
+// An item whose file is missing is not registered, but remembered with the
+// path looked for, so that a request for it can say what is wrong.
+TEST_F(ResourceParserTest, ItemsWithMissingFilesAreRemembered) {
+    Write("here.txt", "x");
+    Parse(R"(<res><sounds><item id="here" value="here.txt"/><item id="gone" value="gone.txt"/></sounds></res>)");
+    EXPECT_NE(registry.Find(GenerateHashFromString("here")), nullptr);
+    EXPECT_EQ(registry.FindMissing(GenerateHashFromString("here")), nullptr);
+    EXPECT_EQ(registry.Find(GenerateHashFromString("gone")), nullptr);
+    const KX::Resource* missing = registry.FindMissing(GenerateHashFromString("gone"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(std::string(missing->file_name.c_str()), home.Path() + "/gone.txt");
+    registry.Clear();
+    EXPECT_EQ(registry.FindMissing(GenerateHashFromString("gone")), nullptr);
+}
+
+// The reader itself is lenient; the registry still tells a damaged res.xml
+// from a good one, and says where it went wrong.
+TEST_F(ResourceParserTest, MalformedFilesAreReportedWithTheLine) {
+    struct Case {
+        const char* what;
+        const char* xml;
+        const char* error;  // after "<path>: "; empty for a good file
+    };
+    const Case cases[] = {
+        {"good", "<res>\n<sounds>\n<item id=\"a\" value=\"a.txt\"/>\n</sounds>\n</res>\n", ""},
+        {"wrong end tag", "<res>\n<sounds>\n<item id=\"a\" value=\"a.txt\"/>\n</textures>\n</res>\n",
+         "line 4: </textures> closes <sounds>"},
+        {"cut short", "<res>\n<sounds>\n<item id=\"a\" value=\"a.txt\"/>\n", "the text ends before"},
+        {"no element at all", "just some text\n", "no root element"},
+    };
+    Write("a.txt", "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("res.xml", c.xml);
+        registry.Clear();
+        EXPECT_EQ(registry.Initialize(0, 0), *c.error == 0);
+        const std::string error = registry.error.c_str();
+        if (*c.error == 0) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(error.rfind(home.Path() + "/res.xml: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (std::string(c.xml).find("item") != std::string::npos) {
+            EXPECT_NE(registry.Find(GenerateHashFromString("a")), nullptr) << "entries read before the fault stay";
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // sleep and wake-up with real texture payloads, external resources and
 // colour tables.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -65,6 +66,30 @@ TEST_F(ResourcesTest, FailedLoadLeavesTheEntryUnloadedAndIsRetried) {
 
     Write("bad.txt", "fixed");
     EXPECT_NE(registry.Activate("bad"), nullptr);
+}
+
+// A failed load keeps its reason: the file could not be read (and why), or
+// its content could not be used.
+TEST_F(ResourcesTest, FailedLoadsKeepTheirReason) {
+    Write("bad.txt", "X broken");
+    Write("good.txt", "fine");
+    ASSERT_EQ(mkfifo((home.Path() + "/pipe.txt").c_str(), 0644), 0);
+    Parse(R"(<res><sounds><item id="bad" value="bad.txt"/><item id="pipe" value="pipe.txt"/>)"
+          R"(<item id="good" value="good.txt"/></sounds></res>)");
+    const struct {
+        const char* name;
+        std::string error;
+    } cases[] = {
+        {"bad", home.Path() + "/bad.txt cannot be used: its content is not valid"},
+        {"pipe", "cannot read " + home.Path() + "/pipe.txt: it is not a regular file"},
+        {"good", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(registry.Activate(c.name) != nullptr, c.error.empty()) << c.name;
+        const KX::Resource* resource = registry.Find(GenerateHashFromString(c.name));
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(std::string(resource->load_error.c_str()), c.error) << c.name;
+    }
 }
 
 TEST_F(ResourcesTest, PurgeDestroysOnlyPayloadsNoClientHolds) {

@@ -121,7 +121,9 @@ TEST(SlabVoxParser, LengthRule) {
         int delta;  // bytes added to (or removed from) 780 + d0 * d1 * d2
         bool parses;
     };
-    const Case cases[] = {{"exact", 0, true}, {"one byte short", -1, false}, {"trailing bytes", 5, true}};
+    // Any other length means the header does not describe the file: its
+    // palette would be read from the wrong place.
+    const Case cases[] = {{"exact", 0, true}, {"one byte short", -1, false}, {"trailing bytes", 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<u8> file = SlabFile(2, 3, 4, std::vector<u8>(24, 1), {});
@@ -138,6 +140,61 @@ TEST(SlabVoxParser, LengthRule) {
     EXPECT_FALSE(KX::SlabVoxParser().ParseBytes(huge.data(), 12, model));
     EXPECT_FALSE(KX::SlabVoxParser().ParseBytes(huge.data(), static_cast<u32>(huge.size()), model));
     EXPECT_EQ(model.data, nullptr);
+}
+
+// Headers a damaged or hostile file may carry: each is refused with a reason
+// before anything is allocated, whatever the file's length.
+TEST(SlabVoxParser, HostileHeadersAreRefusedWithAReason) {
+    struct Case {
+        const char* name;
+        u32 d0, d1, d2;
+        size_t body;  // index bytes actually present
+        const char* reason_part;
+    };
+    const Case cases[] = {
+        {"product wraps to 0 in 64 bits", 1u << 22, 1u << 22, 1u << 20, 0, "at most"},
+        {"one extent beyond the limit", KX::kMaxFileModelExtent + 1, 1, 1, KX::kMaxFileModelExtent + 1, "axis"},
+        {"more voxels than the limit", 1024, 1024, 4, 0, "voxels are allowed"},
+        {"an empty extent with huge others", 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, "at most"},
+        {"2 x 2 x 2 over a 3 KB body", 2, 2, 2, 3072, "bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<u8> file = SlabFile(c.d0, c.d1, c.d2, std::vector<u8>(c.body, 1), {});
+        KX::VoxelModel model;
+        EXPECT_FALSE(KX::SlabVoxParser().ParseBytes(file.data(), static_cast<u32>(file.size()), model));
+        EXPECT_EQ(model.data, nullptr);
+        EXPECT_NE(std::string(model.LoadError()).find(c.reason_part), std::string::npos) << model.LoadError();
+    }
+}
+
+// The whole load path of a model file (parse, then reorientation) with the
+// header whose product wraps: refused, not a crash.
+TEST(VoxelModelFiles, AWrappingHeaderFailsToLoad) {
+    KXTest::TempHome home;
+    const std::string path = home.Path() + "/wrap.vox";
+    const std::vector<u8> bytes = SlabFile(1u << 22, 1u << 22, 1u << 20, {}, {});
+    ASSERT_TRUE(KX::SaveFile(path.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), KX::PathID::AsIs));
+    KX::FileData file(path.c_str(), KX::PathID::AsIs);
+    KX::VoxelModel model;
+    EXPECT_FALSE(model.CreateFromData(file));
+    EXPECT_STRNE(model.LoadError(), "");
+}
+
+TEST(PngVoxParser, ImagesBeyondTheModelLimitsAreRefused) {
+    const struct {
+        u32 width, height;
+        bool loads;
+    } cases[] = {{KX::kMaxFileModelExtent, 1, true}, {KX::kMaxFileModelExtent + 1, 1, false}};
+    for (const auto& c : cases) {
+        std::vector<u32> pixels(size_t(c.width) * c.height, 0xFF0000FFu);
+        std::vector<unsigned char> png;
+        ASSERT_TRUE(KX::encodePNG(png, pixels.data(), c.width, c.height));
+        KX::VoxelModel model;
+        EXPECT_EQ(KX::PngVoxParser().ParseBytes(png.data(), static_cast<u32>(png.size()), model), c.loads)
+            << c.width;
+        EXPECT_EQ(std::string(model.LoadError()).empty(), c.loads);
+    }
 }
 
 TEST(SlabVoxParser, ReorientationTurns2x3x4Into4x2x3) {
