@@ -166,7 +166,7 @@ bool InGame::Enter() {
     levels = Levels::Access();
     const MatchOptions& options = CurrentMatchOptions();
     if (settings && options.difficulty >= 0) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof(text), "%d", options.difficulty);
         settings->Set("difficulty", text);
     }
