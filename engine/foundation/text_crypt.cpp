@@ -6,6 +6,7 @@
 
 #include "engine/foundation/comprex.h"
 #include "engine/foundation/encodings.h"
+#include "engine/foundation/utils.h"
 
 namespace KX {
 
@@ -34,21 +35,11 @@ private:
     u32 index_ = 0;
 };
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Reads exactly 8 hexadecimal digits; false when any is not one.
 bool ParseChecksum(const char* digits, u32& value) {
     value = 0;
     for (u32 i = 0; i < kChecksumLength; ++i) {
-        const int d = HexDigit(digits[i]);
+        const int d = HexDigitValue(digits[i]);
         if (d < 0)
             return false;
         value = (value << 4) | static_cast<u32>(d);

@@ -5,6 +5,16 @@
 
 namespace KX {
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 char kx2_charin(const char* set, char c) {
     if (!set || c == 0)
         return 0;

@@ -7,6 +7,10 @@ namespace KX {
 // found.
 char kx2_charin(const char* set, char c);
 
+// The value 0..15 of the hexadecimal digit `c` (either case), or -1 when `c`
+// is not one.
+int HexDigitValue(char c);
+
 // Lower-cases the NUL-terminated text in place with the C library's table.
 // A null pointer is ignored. Returns `text`.
 char* kx2_strlwr(char* text);

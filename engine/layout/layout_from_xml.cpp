@@ -9,6 +9,7 @@
 
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
+#include "engine/foundation/utils.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/foundation/xml_preprocessor.h"
@@ -70,16 +71,6 @@ void ParseVector(const TString& text, Layout_Value* out, int n) {
     }
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "#rrggbbaa" (missing pairs 255) or a vector of four values 0..1.
 void ParseColor(const TString& text, Layout_Value* out) {
     const char* p = text.c_str();
@@ -92,10 +83,10 @@ void ParseColor(const TString& text, Layout_Value* out) {
     for (int i = 0; i < 4; ++i) {
         while (*p && std::isspace(static_cast<unsigned char>(*p)))
             ++p;
-        const int d0 = HexDigit(p[0]);
+        const int d0 = HexDigitValue(p[0]);
         if (d0 < 0)
             break;
-        const int d1 = HexDigit(p[1]);
+        const int d1 = HexDigitValue(p[1]);
         bytes[i] = d1 < 0 ? d0 : d0 * 16 + d1;
         p += d1 < 0 ? 1 : 2;
         if (d1 < 0)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/foundation/utils.h"
+
 namespace KX {
 
 bool DecomposeURL(const char* url, TString* host, TString* path, TString* query) {
@@ -98,19 +100,6 @@ void AppendPercentEncoded(TString& out, const char* text) {
     }
 }
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 bool PercentDecode(const char* text, unsigned length, TString& out) {
     out.Clear();
@@ -121,8 +110,8 @@ bool PercentDecode(const char* text, unsigned length, TString& out) {
         } else if (c == '%') {
             if (i + 2 >= length)
                 return false;
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigitValue(text[i + 1]);
+            const int low = HexDigitValue(text[i + 2]);
             if (high < 0 || low < 0 || (high == 0 && low == 0))
                 return false;
             c = static_cast<char>(high * 16 + low);
