@@ -11,7 +11,6 @@
 #include "engine/foundation/hash.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/settings.h"
-#include "engine/render/font.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -131,8 +130,6 @@ InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), le
 InGame::~InGame() {
     seats.clear();
     ReleaseModels();
-    if (font)
-        font->Release();
 }
 
 bool InGame::LoadModels() {
@@ -197,14 +194,14 @@ bool InGame::Enter() {
     LoadStdLayouts("layout_enter_rollo.xml",
                    num_players == 2 ? "layout_ingame_2p.xml" : "layout_ingame_1p.xml",
                    "layout_exit_rollo.xml", nullptr, nullptr);
-    font = KX::Resources::Access()->ActivateAs<KX::Font>(KX::GenerateHashFromString("default"));
-    if (font)
-        font->AddRef();  // held while the match runs: panels purge unused resources
     ApplySettings();
     ShowMousePointer(false, mouse_in_window);
     players->try_again_requested = false;
     for (auto& s : seats)
         s->TryAgain();
+    SetVariable("enable_pause", "1");
+    SetVariable("paused", "0");
+    ShowLevelNumber();
     UpdateLeaderStat();
     level_time = 0.0f;
     levels_won = 0;
@@ -234,9 +231,6 @@ void InGame::Exit() {
     ShowMousePointer(true, mouse_in_window);
     seats.clear();
     ReleaseModels();
-    if (font)
-        font->Release();
-    font = nullptr;
 }
 
 void InGame::ApplySettings() {
@@ -369,6 +363,18 @@ void InGame::TryAgainAll() {
     players->try_again_requested = false;
     for (auto& s : seats)
         s->TryAgain();
+    ShowLevelNumber();
+}
+
+void InGame::ShowLevelNumber() {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%u", levels ? levels->current_level : 1u);
+    SetVariable("level", text);
+    // The opening shutter shows the level, or the duel's first round.
+    if (KX::StateLayout* shutter = GetLayout(KX::GameStateLayout_Enter)) {
+        shutter->SetVariable("number", num_players == 2 ? "1" : text);
+        shutter->SetVariable("players", num_players == 2 ? "2" : "1");
+    }
 }
 
 void InGame::UpdateLeaderStat() {
@@ -410,11 +416,17 @@ void InGame::Update(float dt) {
     }
     GameState* active = ActiveSubState();
     GameState* deepest = GetCurrentSubStateDeep();
-    if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause) &&
+    // The HUD's pause button counts as the pause key.
+    const bool pause_clicked = TakeLayoutClick(GetLayout(KX::GameStateLayout_Normal), "pause_click");
+    if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause || pause_clicked) &&
         !pause_closed && !(deepest && deepest->id == StateID_TryAgain) &&
         !(deepest && deepest->id == StateID_Pause) && !active) {
         paused_flag = true;
         SetVariable("paused", "1");
+        // The pause holds this state's layouts still: an opening shutter
+        // would cover the pause screen, so it is put away at once.
+        if (KX::StateLayout* shutter = GetLayout(KX::GameStateLayout_Enter))
+            shutter->SetVariable("finished", "1");
         PushSubState(StateID_Pause);
         ShowMousePointer(true, mouse_in_window);
         return;
@@ -467,7 +479,8 @@ void InGame::Sleep() {
 
 void InGame::Render() {
     DrawFields();
-    DrawHud();
+    // The head-up display and the panels are the layouts of this state and
+    // its sub-states, drawn over the fields.
     KX::GameState::Render();
 }
 
@@ -499,89 +512,6 @@ void InGame::DrawFields() {
         RAL::MatrixMode(RAL::Matrix_ModelView);
     }
     RAL::Viewport(0, 0, w, h);
-}
-
-void InGame::DrawText(float x, float y, const char* text, float scale, bool centred) {
-    if (!font)
-        return;
-    font->scale = scale;
-    float width = 0.0f;
-    if (centred)
-        font->Text(text, -1.0f, true, &width, -1.0f);
-    for (int pass = 0; pass < 2; ++pass) {
-        font->position.x = x - width * 0.5f + (pass == 0 ? 2.0f : 0.0f);
-        font->position.y = y + (pass == 0 ? 2.0f : 0.0f);
-        const u8 c = pass == 0 ? 0 : 255;
-        font->draw_color[0] = font->draw_color[1] = font->draw_color[2] = c;
-        font->draw_color[3] = 255;
-        RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        font->Text(text, -1.0f, false, nullptr, -1.0f);
-    }
-    font->scale = 1.0f;
-}
-
-void InGame::DrawHud() {
-    // Without a layout the match shows its own plain head-up display.
-    if (GetLayout(KX::GameStateLayout_Normal))
-        return;
-    const float w = static_cast<float>(game_manager->display_width > 0 ? game_manager->display_width : 1024);
-    const float h = static_cast<float>(game_manager->display_height > 0 ? game_manager->display_height : 768);
-    RAL::MatrixMode(RAL::Matrix_Projection);
-    RAL::PushMatrix();
-    RAL::LoadIdentity();
-    RAL::Ortho(0, w, h, 0, -1, 1);
-    RAL::MatrixMode(RAL::Matrix_ModelView);
-    RAL::PushMatrix();
-    RAL::LoadIdentity();
-    RAL::DisableRenderFlag(RAL::RenderFlag_DepthTest);
-    RAL::DepthMask(false);
-    const float s = h / 768.0f;
-    char text[96];
-    for (u32 i = 0; i < seats.size(); ++i) {
-        const PlayerData& p = *seats[i]->player;
-        const float left = num_players == 2 ? i * w * 0.5f : 0.0f;
-        if (num_players == 1)
-            std::snprintf(text, sizeof(text), "Score %u    Lives %d    Level %u", p.score, p.lives,
-                          levels ? levels->current_level : 0);
-        else
-            std::snprintf(text, sizeof(text), "Player %u    Wins %d    Bricks %u", i + 1, p.wins,
-                          seats[i]->NormalBricksRemaining());
-        DrawText(left + 16.0f * s, 10.0f * s, text, 0.75f * s, false);
-        // The laser's energy as a bar along the bottom.
-        const float bx = left + 16.0f * s, by = h - 24.0f * s;
-        const float bw = (num_players == 2 ? w * 0.5f : w) - 32.0f * s;
-        KX::VertexList_2f2f4f bar;
-        bar.Allocate(12);
-        auto quad = [&bar](float x0, float y0, float x1, float y1, float r, float g, float b) {
-            const float c[4] = {r, g, b, 0.85f};
-            const float pts[6][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x0, y1, 0, 1},
-                                     {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
-            for (const auto& v : pts)
-                bar.Vertex_3vp2vt4vc(v, v + 2, c);
-        };
-        quad(bx, by, bx + bw, by + 10.0f * s, 0.15f, 0.15f, 0.2f);
-        quad(bx, by, bx + bw * p.energy, by + 10.0f * s, 1.0f, 0.35f, 0.2f);
-        RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
-        RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
-        RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        bar.Bind();
-        RAL::DrawArrays(RAL::Mode_Triangles, 0, static_cast<int>(bar.vertex_count));
-        RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
-    }
-    if (settings && KX::SettingToBool(settings->Get("show_fps").c_str())) {
-        std::snprintf(text, sizeof(text), "%.0f fps  %u + %u triangles", fps, static_triangles,
-                      dynamic_triangles);
-        DrawText(w - 16.0f * s - 330.0f * s, h - 60.0f * s, text, 0.5f * s, false);
-    }
-    if (GameState* deepest = GetCurrentSubStateDeep()) {
-        if (MatchPanel* panel = dynamic_cast<MatchPanel*>(deepest))
-            DrawText(w * 0.5f, h * 0.45f, panel->PanelText(), 0.9f * s, true);
-    }
-    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
-    RAL::PopMatrix();
-    RAL::MatrixMode(RAL::Matrix_Projection);
-    RAL::PopMatrix();
-    RAL::MatrixMode(RAL::Matrix_ModelView);
 }
 
 }  // namespace Zubrik

@@ -5,7 +5,8 @@
 //
 // It is the seats' MatchHost: it reads the input triggers (keyboard, pads)
 // and the captured pointer into per-seat controls, plays the seats' sounds
-// and forwards HUD values to its layout. Each seat's field is drawn with a
+// and forwards HUD values to its layout (layout_ingame_1p.xml or
+// layout_ingame_2p.xml: score, level, lives, energy, rounds, ranks). Each seat's field is drawn with a
 // perspective view over its part of the window (the whole window for one
 // player, the left and right halves in the duel); the HUD is drawn over it.
 //
@@ -22,7 +23,6 @@
 #include "game/player_in_game.h"
 
 namespace KX {
-class Font;
 class VoxelModel;
 }  // namespace KX
 
@@ -110,12 +110,11 @@ private:
     bool LoadModels();
     void ReleaseModels();
     void DrawFields();
-    void DrawHud();
-    void DrawText(float x, float y, const char* text, float scale, bool centred);
+    // The HUD's "level": the catalogue's current level.
+    void ShowLevelNumber();
 
     KX::VoxelModel* player_models[3] = {nullptr, nullptr, nullptr};
     KX::VoxelModel* extra_models[4] = {nullptr, nullptr, nullptr, nullptr};
-    KX::Font* font = nullptr;
     u32 sound_ids[InGameSound_Count] = {};
     KX::SpecialCommand frame_command = 0;
     float frame_dt = 0.0f;

@@ -1,14 +1,34 @@
 #include "game/match_states.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
+#include "engine/layout/layout.h"
 #include "game/in_game.h"
+#include "game/levels.h"
 #include "game/match_options.h"
 #include "game/player_data.h"
 
 namespace Zubrik {
+
+bool TakeLayoutClick(KX::StateLayout* layout, const char* name) {
+    KX::Layout* l = dynamic_cast<KX::Layout*>(layout);
+    if (!l)
+        return false;
+    KX::Layout_Variable* v = l->FindVariable(name);
+    if (std::atof(v->text.c_str()) == 0.0)
+        return false;
+    v->text = "0";
+    return true;
+}
+
+void SetLayoutsVariable(KX::GameState& state, const char* name, const char* value) {
+    for (int slot = 0; slot < KX::GameStateLayout_Count; ++slot)
+        if (KX::StateLayout* l = state.GetLayout(static_cast<KX::GameStateLayoutID>(slot)))
+            l->SetVariable(name, value);
+}
 
 MatchPanel::MatchPanel(int state_id, InGame& m) : KX::GameState(state_id), match(m) {}
 
@@ -26,20 +46,37 @@ KX::SpecialCommand MatchPanel::Command() {
     return input->GetCommand();
 }
 
+bool MatchPanel::Clicked(const char* name) { return TakeLayoutClick(GetLayout(KX::GameStateLayout_Normal), name); }
+
 // --- pause ----------------------------------------------------------------------
 
 PauseScreen::PauseScreen(InGame& m) : MatchPanel(StateID_Pause, m) { flags |= KX::GameStateFlag_PausesParent; }
 
+bool PauseScreen::Enter() {
+    // No exit layout: closing the pause screen gives the match back at once.
+    LoadStdLayouts("layout_enter_sub.xml", "layout_pause.xml", nullptr, nullptr, nullptr);
+    return MatchPanel::Enter();
+}
+
 void PauseScreen::Update(float dt) {
     KX::GameState::Update(dt);
     shown += dt;
+    // Esc and the pause key close the screen as they opened it; the layout's
+    // buttons (okay: resume) answer the rest.
     const KX::SpecialCommand c = Command();
-    if (c == KX::SpecialCommand_Okay || c == KX::SpecialCommand_Cancel || c == KX::SpecialCommand_Pause) {
-        match.pause_just_closed = true;
-        match.paused_flag = false;
-        match.SetVariable("paused", "0");
-        parent->substates.ChangeToState(-1);
-    }
+    const bool quit = Clicked("quit_click");
+    const bool resume = Clicked("resume_click") || c == KX::SpecialCommand_Okay ||
+                        c == KX::SpecialCommand_Cancel || c == KX::SpecialCommand_Pause;
+    if (!quit && !resume)
+        return;
+    match.pause_just_closed = true;
+    match.paused_flag = false;
+    match.SetVariable("paused", "0");
+    // Closed first, so that the match runs (and plays its exit shutter)
+    // while the title screen is on its way.
+    parent->substates.ChangeToState(-1);
+    if (quit)
+        game_manager->ChangeToState(StateID_Title);
 }
 
 // --- try again ---------------------------------------------------------------------
@@ -49,6 +86,16 @@ TryAgain::TryAgain(InGame& m) : MatchPanel(StateID_TryAgain, m) {}
 bool TryAgain::Enter() {
     LoadStdLayouts("layout_exit_rollo_ingame.xml", nullptr, "layout_enter_rollo_ingame.xml", nullptr,
                    nullptr);
+    // The shutter shows what comes next: the level (already chosen by the
+    // time the shutter closes) or the duel's next round.
+    const Players& p = *match.players;
+    char text[16];
+    if (match.NumPlayers() == 2)
+        std::snprintf(text, sizeof(text), "%d", p.player[0].wins + p.player[1].wins + 1);
+    else
+        std::snprintf(text, sizeof(text), "%u", match.levels ? match.levels->current_level : 1u);
+    SetLayoutsVariable(*this, "number", text);
+    SetLayoutsVariable(*this, "players", match.NumPlayers() == 2 ? "2" : "1");
     return MatchPanel::Enter();
 }
 
@@ -58,16 +105,19 @@ void TryAgain::Update(float dt) {
         return;
     match.players->try_again_requested = true;
     parent->substates.ChangeToState(match.NumPlayers() == 2 ? StateID_Countdown : -2);
+    // The opening shutter takes over from the closed one in this very
+    // frame: evaluated once now, it is drawn closed instead of not at all.
+    if (KX::StateLayout* opening = GetLayout(KX::GameStateLayout_Exit))
+        opening->Update(0.0f, nullptr);
 }
 
 // --- countdown -------------------------------------------------------------------------
 
 Countdown::Countdown(InGame& m) : MatchPanel(StateID_Countdown, m) {}
 
-const char* Countdown::PanelText() const {
-    const int left = 3 - static_cast<int>(shown);
-    std::snprintf(text, sizeof(text), left > 0 ? "%d" : "Go!", left);
-    return text;
+bool Countdown::Enter() {
+    LoadStdLayouts(nullptr, "layout_countdown_2p.xml", nullptr, nullptr, nullptr);
+    return MatchPanel::Enter();
 }
 
 void Countdown::Update(float dt) {
@@ -75,9 +125,7 @@ void Countdown::Update(float dt) {
         return;
     KX::GameState::Update(dt);
     shown += dt;
-    // The countdown's layout ends it; without one, three seconds do.
-    const bool layout = GetLayout(KX::GameStateLayout_Normal) != nullptr;
-    if ((layout && IsLayoutFinished(KX::GameStateLayout_Normal, true)) || (!layout && shown >= 3.0f))
+    if (IsReallyFinished(KX::GameStateLayout_Normal) && !parent->substates.ChangePending())
         parent->substates.ChangeToState(-2);
 }
 
@@ -93,13 +141,19 @@ bool Win1p::Enter() {
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
     match.LevelWon();
+    match.SetVariable("enable_pause", "0");
     return MatchPanel::Enter();
+}
+
+void Win1p::Exit() {
+    match.SetVariable("enable_pause", "1");
+    MatchPanel::Exit();
 }
 
 void Win1p::Update(float dt) {
     KX::GameState::Update(dt);
     shown += dt;
-    if (Command() == KX::SpecialCommand_Okay && !parent->substates.ChangePending())
+    if (Clicked("nextlevel_click") && !parent->substates.ChangePending())
         parent->substates.ChangeToState(-2);
 }
 
@@ -115,20 +169,14 @@ bool WinLose2p::Enter() {
     return MatchPanel::Enter();
 }
 
-const char* WinLose2p::PanelText() const {
-    const Players& p = *match.players;
-    std::snprintf(text, sizeof(text), "Player %u wins the round  %d : %d  -  Space: next round   Esc: quit",
-                  p.winner == &p.player[1] ? 2u : 1u, p.player[0].wins, p.player[1].wins);
-    return text;
-}
-
 void WinLose2p::Update(float dt) {
     KX::GameState::Update(dt);
     shown += dt;
     const Players& p = *match.players;
     char text_score[32];
     std::snprintf(text_score, sizeof(text_score), "%d : %d", p.player[0].wins, p.player[1].wins);
-    if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal)) {
+    KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
+    if (l) {
         l->SetVariable("score", text_score);
         if (p.winner == &p.player[1]) {
             l->SetVariable("winner", "1");
@@ -137,12 +185,12 @@ void WinLose2p::Update(float dt) {
     }
     if (decided)
         return;
-    match.SetVariable("enable_pause", "0");
-    const KX::SpecialCommand c = Command();
-    if (c == KX::SpecialCommand_Okay) {
+    // The match's pause button works until the panel shows.
+    match.SetVariable("enable_pause", l && l->MasterOpacity() >= 0.01f ? "0" : "1");
+    if (Clicked("continue_click")) {
         decided = true;
         parent->substates.ChangeToState(-2);
-    } else if (c == KX::SpecialCommand_Cancel) {
+    } else if (Clicked("quit_click")) {
         decided = true;
         game_manager->ChangeToState(StateID_Title);
     }
@@ -164,7 +212,13 @@ bool GameOver::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    match.SetVariable("enable_pause", "0");
     return MatchPanel::Enter();
+}
+
+void GameOver::Exit() {
+    match.SetVariable("enable_pause", "1");
+    MatchPanel::Exit();
 }
 
 void GameOver::Update(float dt) {
@@ -172,11 +226,10 @@ void GameOver::Update(float dt) {
     shown += dt;
     if (game_manager->states.ChangePending() || parent->substates.ChangePending() || ActiveSubState())
         return;
-    const KX::SpecialCommand c = Command();
-    if (c == KX::SpecialCommand_Okay)
-        parent->substates.ChangeToState(StateID_TryAgain);
-    else if (c == KX::SpecialCommand_Cancel)
+    if (Clicked("back_click"))
         game_manager->ChangeToState(StateID_Title);
+    else if (Clicked("play_click"))
+        parent->substates.ChangeToState(StateID_TryAgain);
 }
 
 }  // namespace Zubrik

@@ -2,14 +2,19 @@
 // level (TryAgain), the duel's start countdown, the level-won and round
 // panels, game over, and the pause screen.
 //
-// Each panel shows its layout when the layout system provides one; without
-// it, InGame draws a plain text panel and the panels answer the navigation
-// command: okay continues (next level, next round, try again, resume), cancel
-// leaves the match for the title screen (or resumes from pause).
+// Each panel is a layout; its buttons set layout variables that the panel
+// reads once per frame ("nextlevel_click", "continue_click", "quit_click",
+// "play_click", "back_click", "resume_click"). The buttons are bound to the
+// okay and cancel keys, so the keyboard and pads answer the panels too; the
+// pause screen also closes on Esc and the pause key itself.
 #pragma once
 
 #include "engine/app/game_state.h"
 #include "game/game_types.h"
+
+namespace KX {
+class StateLayout;
+}  // namespace KX
 
 namespace Zubrik {
 
@@ -27,6 +32,13 @@ enum MatchStateID : int {
     StateID_Finish = 14,
 };
 
+// True once when a button of `layout` was pressed: the variable `name`
+// reads as a number other than 0; it is then set back to "0". False without
+// a layout.
+bool TakeLayoutClick(KX::StateLayout* layout, const char* name);
+// Sets the variable `name` to `value` in every layout of `state`.
+void SetLayoutsVariable(KX::GameState& state, const char* name, const char* value);
+
 // Common behaviour of the panels: the owning match, the time shown, the
 // navigation command of this frame when the panel is the deepest state.
 class MatchPanel : public KX::GameState {
@@ -36,8 +48,8 @@ public:
     // This frame's command for the panel (none unless it is the deepest
     // active state and was not entered in this frame).
     KX::SpecialCommand Command();
-    // A line of text describing the panel (drawn without a layout).
-    virtual const char* PanelText() const { return ""; }
+    // TakeLayoutClick on the panel's normal layout.
+    bool Clicked(const char* name);
 
     InGame& match;
     float shown = 0.0f;  // seconds since Enter
@@ -49,8 +61,8 @@ protected:
 class PauseScreen : public MatchPanel {
 public:
     explicit PauseScreen(InGame& match);
+    bool Enter() override;
     void Update(float dt) override;
-    const char* PanelText() const override { return "Paused  -  Space: resume   Esc: resume"; }
 };
 
 class TryAgain : public MatchPanel {
@@ -64,9 +76,8 @@ public:
 class Countdown : public MatchPanel {
 public:
     explicit Countdown(InGame& match);
+    bool Enter() override;
     void Update(float dt) override;
-    const char* PanelText() const override;
-    mutable char text[16] = {0};
 };
 
 class Win1p : public MatchPanel {
@@ -74,7 +85,7 @@ public:
     explicit Win1p(InGame& match);
     bool Enter() override;
     void Update(float dt) override;
-    const char* PanelText() const override { return "Level cleared!  -  Space: next level"; }
+    void Exit() override;
 };
 
 class WinLose2p : public MatchPanel {
@@ -83,8 +94,6 @@ public:
     bool Enter() override;
     void Update(float dt) override;
     void Exit() override;
-    const char* PanelText() const override;
-    mutable char text[96] = {0};
     bool decided = false;
 };
 
@@ -93,7 +102,7 @@ public:
     explicit GameOver(InGame& match);
     bool Enter() override;
     void Update(float dt) override;
-    const char* PanelText() const override { return "Game over  -  Space: try again   Esc: quit"; }
+    void Exit() override;
 };
 
 }  // namespace Zubrik

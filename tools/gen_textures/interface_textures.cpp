@@ -1,6 +1,7 @@
 // The pictures of the screens around the match: the logo, buttons, panels,
-// frames, slider and check box parts, the HUD's energy bar, menu icons, the
-// level-select frames, the 54 achievement medals and the program icon.
+// frames, slider and check box parts, the HUD's plate and energy bar, the
+// shutter between levels, menu icons, the level-select frames, the 54
+// achievement medals and the program icon.
 //
 // The style: dark blue glassy panels with a light rim, warm gold for focus
 // and rewards, and bevelled "voxel bricks" wherever the game shows itself
@@ -235,6 +236,61 @@ Image EnergyBar(bool fill) {
     return img;
 }
 
+// The match's head-up display: a small glassy plate that layouts stretch
+// around a read-out (nine parts, 20-pixel borders), darker and clearer
+// than the menu panel so the field shows through.
+Image HudPlate() {
+    const int w = 128, h = 64;
+    Image img(w, h);
+    img.FillRoundedBox(2, 4, w - 1, h - 1, 14, Colour{0, 0, 0.04f, 0.35f});  // shadow
+    img.FillRoundedBoxGradient(1, 1, w - 3, h - 4, 13, Hex(0x1E2A5E, 0.82f), Hex(0x0B1030, 0.86f));
+    img.FillRoundedBoxGradient(4, 3, w - 6, 20, 9, Colour{1, 1, 1, 0.16f}, Colour{1, 1, 1, 0.0f});
+    img.StrokeRoundedBox(1, 1, w - 3, h - 4, 13, 1.5f, Hex(0x8FA8FF, 0.85f));
+    return img;
+}
+
+// The shutter that closes over the field between levels: a wall of
+// bevelled slate bricks in running bond. The tile repeats seamlessly in
+// both directions (256 x 128: four courses of 64 x 32 bricks).
+Image ShutterBricks() {
+    const int w = 256, h = 128, bw = 64, bh = 32;
+    Image img(w, h, Hex(0x0A0E22));
+    const Colour shades[4] = {Hex(0x33406E), Hex(0x2B3763), Hex(0x3A4878), Hex(0x2F3B69)};
+    for (int row = 0; row < h / bh; ++row) {
+        const int shift = (row & 1) ? bw / 2 : 0;
+        for (int col = -1; col <= w / bw; ++col) {
+            const float x0 = static_cast<float>(col * bw + shift);
+            const Colour& c = shades[(row * 3 + col + 4) & 3];
+            Image brick(bw, bh);
+            Brick(brick, 1, 1, bw - 1, bh - 1, c);
+            // Copied with wrap-around so the tile has no seam.
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x) {
+                    const int tx = ((static_cast<int>(x0) + x) % w + w) % w;
+                    img.Blend(tx, row * bh + y, brick.At(x, y));
+                }
+        }
+    }
+    return img;
+}
+
+// The shutter's bottom rail: a bright metal bar with a gold stripe
+// (repeats horizontally).
+Image ShutterRail() {
+    const int w = 64, h = 32;
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Colour c = Mix(Hex(0xC8D2F0), Hex(0x3A4470), y / static_cast<float>(h - 1));
+            if (y >= 12 && y < 16)
+                c = Hex(0xFFC845);
+            if (y < 2)
+                c = Mix(c, Hex(0xFFFFFF), 0.6f);
+            img.Blend(x, y, c);
+        }
+    return img;
+}
+
 // The frames around the level buttons of the level-select screen (a
 // button is 100 x 54 layout units).
 Image LevelFrame(bool selected) {
@@ -400,6 +456,9 @@ std::vector<NamedImage> InterfaceTextures() {
     out.push_back({"gfx/ui/checkbox_on.png", CheckBox(true)});
     out.push_back({"gfx/ui/energy_bar.png", EnergyBar(false)});
     out.push_back({"gfx/ui/energy_fill.png", EnergyBar(true)});
+    out.push_back({"gfx/ui/hud_plate.png", HudPlate()});
+    out.push_back({"gfx/ui/shutter_bricks.png", ShutterBricks()});
+    out.push_back({"gfx/ui/shutter_rail.png", ShutterRail()});
     for (const char* kind : {"play", "two_players", "options", "highscores", "achievements", "exit", "back", "sound",
                              "music", "online", "life", "energy", "laser"})
         out.push_back({std::string("gfx/ui/icon_") + kind + ".png", Icon(kind)});

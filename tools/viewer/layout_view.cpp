@@ -9,6 +9,7 @@
 #include "engine/foundation/clock.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_from_xml.h"
+#include "engine/locale/locale_manager.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 
@@ -37,7 +38,14 @@ public:
         }
         path = args[0];
         start_time = options.time;
-        layout.reset(new KX::Layout);
+        // Texts that name a locale key ("%key") show the resource folder's
+        // texts for the language setting, as in the game.
+        KX::LocaleManager* locale = KX::LocaleManager::Access();
+        locale->SetFolder(options.res_dir.c_str());
+        locale->Refresh();
+        KX::LayoutServices services;
+        services.locale = locale;
+        layout.reset(new KX::Layout(services));
         KX::LayoutFromXML reader;
         const bool ok = reader.Load(layout.get(), path.c_str(), true);
         messages = reader.Messages().c_str();
