@@ -418,8 +418,11 @@ void InGame::Update(float dt) {
     GameState* deepest = GetCurrentSubStateDeep();
     // The HUD's pause button counts as the pause key.
     const bool pause_clicked = TakeLayoutClick(GetLayout(KX::GameStateLayout_Normal), "pause_click");
+    // Not while the match is being left: the pause would hold the closing
+    // shutter still.
+    const bool leaving = game_manager->states.ChangePending();
     if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause || pause_clicked) &&
-        !pause_closed && !(deepest && deepest->id == StateID_TryAgain) &&
+        !pause_closed && !leaving && !(deepest && deepest->id == StateID_TryAgain) &&
         !(deepest && deepest->id == StateID_Pause) && !active) {
         paused_flag = true;
         SetVariable("paused", "1");
