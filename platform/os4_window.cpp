@@ -14,10 +14,10 @@
 #include "platform/os4_window.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_opengl.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/settings.h"
@@ -739,21 +739,18 @@ void OS4Window::PresentFrame() {
 }
 
 bool OS4Window::ReadFramePixels(OS4FramePixels& out) const {
-    if (!window || !SDL_GL_GetCurrentContext())
+    if (!window || !client || !SDL_GL_GetCurrentContext())
         return false;
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     if (width <= 0 || height <= 0)
         return false;
+    std::vector<KX::u8> pixels(static_cast<size_t>(width) * height * 4);
+    if (!client->ReadBackBuffer(width, height, pixels.data()))
+        return false;
     out.width = width;
     out.height = height;
-    out.rgba.resize(static_cast<size_t>(width) * height * 4);
-    GLint old_alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &old_alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, old_alignment);
+    out.rgba = std::move(pixels);
     // OpenGL reads bottom row first.
     const size_t row = static_cast<size_t>(width) * 4;
     std::vector<KX::u8> swap(row);

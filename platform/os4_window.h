@@ -161,7 +161,10 @@ public:
     // the next capture.
     const OS4FramePixels& CapturedFrame() const { return captured_frame; }
     // Reads the back buffer of the current frame (before it is presented)
-    // into `out`. False without a window or a current context.
+    // into `out`, top row first. The client reads the pixels
+    // (OS4WindowClient::ReadBackBuffer, the render layer's read-back); the
+    // window only turns the rows. False, `out` unchanged, without a window, a
+    // current context or a client that reads.
     bool ReadFramePixels(OS4FramePixels& out) const;
 
     // ---- State (read by the render layer and tests; written by the window).

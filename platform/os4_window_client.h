@@ -32,6 +32,16 @@ public:
     // every OS4Window::Destroy while a system window is open; must be
     // harmless without a context.
     virtual void DestroyRenderer() = 0;
+    // Reads the drawn back buffer, `width` x `height` pixels, into `rgba` (4
+    // bytes a pixel, bottom row first, as OpenGL stores it) before the frame
+    // is presented (RAL::ReadBackBuffer). The window asks only while a context
+    // is current. False when the client cannot read frames: the default.
+    virtual bool ReadBackBuffer(int width, int height, KX::u8* rgba) {
+        (void)width;
+        (void)height;
+        (void)rgba;
+        return false;
+    }
 
     // ---- Game manager.
     // New drawable size in pixels (GameManager::SetDisplay with the

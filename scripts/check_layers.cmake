@@ -1,4 +1,6 @@
-# Layer check: fails when a source file includes a header of a higher layer.
+# Layer check: fails when a source file includes a header of a higher layer,
+# or when a header of the engine, the platform or the game includes a header
+# of a system library.
 #
 #   cmake -DROOT=<repository root> -P scripts/check_layers.cmake
 #
@@ -16,6 +18,11 @@
 #   6 game         game/
 #   7 programs     app/ (the program entry), tools/, server/
 # Tests and benchmarks may include anything and are not checked.
+#
+# Headers under engine/, platform/ and game/ are the interfaces between the
+# layers: they include no header of SDL, OpenGL, FreeType, OpenAL, Vorbis,
+# Ogg, libpng, libjpeg or libcurl. Those stay in the .cpp files that call the
+# library; a header names a library's object only as an opaque handle.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -33,6 +40,12 @@ set(KX_LAYER_PREFIXES
     "game/=6"
     "app/=7" "tools/=7" "server/=7")
 set(KX_LAYER_NAMES foundation platform render resources app subsystems game programs)
+
+# Included paths that belong to a system library (matched from the start).
+set(KX_LIBRARY_HEADER_REGEX
+    "^(SDL[^/]*\\.h|SDL2/|GL/|KHR/|ft2build\\.h|freetype2?/|AL/|vorbis/|ogg/|png\\.h|pngconf\\.h|jpeglib\\.h|jerror\\.h|curl/)")
+# Folders whose headers must not include them.
+set(KX_NARROW_HEADER_FOLDERS "engine/" "platform/" "game/")
 
 # Sets `out` to the layer of the repository-relative `path`, or -1.
 function(kx_layer_of path out)
@@ -57,15 +70,35 @@ endforeach()
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ROOT}" ${globs})
 list(SORT files)
 
+# True in `out` when `file` is a header that must stay free of library headers.
+function(kx_is_narrow_header file out)
+    set(${out} FALSE PARENT_SCOPE)
+    if(NOT file MATCHES "\\.h$")
+        return()
+    endif()
+    foreach(folder IN LISTS KX_NARROW_HEADER_FOLDERS)
+        string(LENGTH "${folder}" len)
+        string(SUBSTRING "${file}" 0 ${len} head)
+        if(head STREQUAL folder)
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+
 set(faults "")
 foreach(file IN LISTS files)
     kx_layer_of("${file}" file_layer)
     if(file_layer LESS 0)
         continue()
     endif()
+    kx_is_narrow_header("${file}" narrow)
     file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" included "${line}")
+        if(narrow AND included MATCHES "${KX_LIBRARY_HEADER_REGEX}")
+            string(APPEND faults "  ${file} (a header) includes ${included} (a system library's header)\n")
+        endif()
         kx_layer_of("${included}" included_layer)
         if(included_layer GREATER file_layer)
             list(GET KX_LAYER_NAMES ${file_layer} from)
@@ -79,4 +112,4 @@ if(faults)
     message(FATAL_ERROR "Layer check failed:\n${faults}")
 endif()
 list(LENGTH files count)
-message(STATUS "Layer check: ${count} files keep to their layers")
+message(STATUS "Layer check: ${count} files keep to their layers; no header includes a library's")

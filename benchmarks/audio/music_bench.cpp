@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <vorbis/vorbisenc.h>
-
 #include "engine/audio/song.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/resources/resources.h"
+#include "tests/support/ogg_encoder.h"
 
 namespace {
 
@@ -25,70 +24,23 @@ namespace {
 // encoder has real work) to `path`.
 bool WriteSong(const std::string& path) {
     const int rate = 44100, seconds = 180;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 2, rate, 0.5f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    ogg_page og;
-    auto pages = [&](bool flush) {
-        while (flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
-            std::fwrite(og.header, 1, og.header_len, f);
-            std::fwrite(og.body, 1, og.body_len, f);
-        }
-    };
-    ogg_packet header, comments, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &code);
-    pages(true);
     unsigned noise = 1;
-    const long frames = long(rate) * seconds;
-    for (long done = 0;;) {
-        const long n = std::min<long>(4096, frames - done);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            for (long i = 0; i < n; ++i) {
-                const double t = double(done + i) / rate;
+    const std::string image = KXTest::EncodeOgg(
+        rate, 2, 0.5f, size_t(rate) * seconds, [&](size_t first, size_t count, float** out) {
+            for (size_t i = 0; i < count; ++i) {
+                const double t = double(first + i) / rate;
                 noise = noise * 1664525u + 1013904223u;
                 const double v = 0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277.2 * t) +
                                  0.1 * std::sin(2 * M_PI * 329.6 * t) + 0.02 * ((noise >> 16) / 32768.0 - 1.0);
-                buffer[0][i] = static_cast<float>(v);
-                buffer[1][i] = static_cast<float>(v * 0.9);
+                out[0][i] = static_cast<float>(v);
+                out[1][i] = static_cast<float>(v * 0.9);
             }
-        }
-        vorbis_analysis_wrote(&vd, static_cast<int>(n > 0 ? n : 0));
-        done += n;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                pages(false);
-            }
-        }
-        if (n <= 0)
-            break;
-    }
-    pages(true);
-    std::fclose(f);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return true;
+        });
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    return std::fclose(f) == 0 && written && !image.empty();
 }
 
 // Processor time of the calling thread, seconds.

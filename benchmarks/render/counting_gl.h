@@ -2,6 +2,8 @@
 // counter, so the render layer can run at full speed without a context.
 #pragma once
 
+#include <GL/gl.h>
+
 #include "engine/render/gl_calls.h"
 
 namespace KX {
@@ -65,6 +67,8 @@ inline GLCalls CountingGLTable() {
     t.TexSubImage2D = [](GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) {
         ++CountedGLCalls();
     };
+    t.GetIntegerv = [](GLenum, GLint*) { ++CountedGLCalls(); };
+    t.ReadBuffer = [](GLenum) { ++CountedGLCalls(); };
     t.ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) { ++CountedGLCalls(); };
     t.Finish = []() { ++CountedGLCalls(); };
     return t;

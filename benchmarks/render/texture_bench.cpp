@@ -2,6 +2,7 @@
 // path from file bytes to upload (decode, premultiply, padding or reduction,
 // upload call). Uploads go to a counting OpenGL table, so the figures are the
 // CPU work of the engine and the image libraries, not the driver's copy.
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -11,6 +11,10 @@ bool GameWindowClient::InitRenderer(OS4Window& window) { return RAL::InitRAL(&wi
 
 void GameWindowClient::DestroyRenderer() { RAL::DestroyRAL(); }
 
+bool GameWindowClient::ReadBackBuffer(int width, int height, u8* rgba) {
+    return RAL::ReadBackBuffer(width, height, rgba);
+}
+
 void GameWindowClient::SetDisplay(int width, int height, float pixel_aspect) {
     manager.SetDisplay(width, height, application_aspect_ratio, 1.0f, pixel_aspect);
 }

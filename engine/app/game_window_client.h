@@ -23,6 +23,7 @@ public:
 
     bool InitRenderer(OS4Window& window) override;
     void DestroyRenderer() override;
+    bool ReadBackBuffer(int width, int height, u8* rgba) override;
     void SetDisplay(int width, int height, float pixel_aspect) override;
     bool RestoreWindowSize(int rect[4], bool& maximized) override;
     void StoreWindowSize(const int rect[4], bool maximized) override;

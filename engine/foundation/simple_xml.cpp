@@ -122,6 +122,18 @@ size_t SimpleXML::OrdinaryRun(const char* p) const {
         }
         return std::strcspn(p, stops);
     }
+    case SimpleXML_StartTagName:
+        // Comments, CDATA and DOCTYPE are recognised by their "!" start one
+        // character at a time; any other name runs to its first delimiter.
+        if (buffer.IsEmpty() || buffer[0] == '!')
+            return 0;
+        return std::strcspn(p, ">/ \t\r\n");
+    case SimpleXML_AttributeName:
+        return std::strcspn(p, "= \t\r\n");
+    case SimpleXML_EndTagName:
+        return std::strcspn(p, ">\r\n");
+    case SimpleXML_InTag:
+        return std::strspn(p, " \t");
     default:
         return 0;
     }
@@ -139,7 +151,9 @@ bool SimpleXML::Parse(const char* text) {
         // one.
         size_t run = OrdinaryRun(p);
         if (run > 0) {
-            if (state == SimpleXML_Content || state == SimpleXML_Comment || state == SimpleXML_CData)
+            if (state == SimpleXML_Content || state == SimpleXML_Comment || state == SimpleXML_CData ||
+                state == SimpleXML_StartTagName || state == SimpleXML_AttributeName ||
+                state == SimpleXML_EndTagName)
                 buffer.Put(p, static_cast<u32>(run));
             else if (state == SimpleXML_AttributeValue)
                 attribute_value.Put(p, static_cast<u32>(run));
@@ -176,7 +190,7 @@ bool SimpleXML::Parse(const char* text) {
 
 void SimpleXML::FinishStartTag() {
     element_name.Truncate(0);
-    attributes.Clear();
+    attributes.Recycle();
 }
 
 void SimpleXML::DecodeEntity() {

@@ -7,10 +7,18 @@
 
 namespace KX {
 
+StringPairs::~StringPairs() { spare.Clear(); }
+
 bool StringPairs::AddPair(const char* name, u32 name_length, const char* value, u32 value_length) {
-    StringPairs_Entry* entry = new (std::nothrow) StringPairs_Entry;
-    if (!entry)
-        return false;
+    StringPairs_Entry* entry = nullptr;
+    if (spare.count > 0) {
+        entry = spare[spare.count - 1];
+        spare.RemoveAt(spare.count - 1);
+    } else {
+        entry = new (std::nothrow) StringPairs_Entry;
+        if (!entry)
+            return false;
+    }
     entry->name.Set(name, name_length);
     entry->value.Set(value, value_length);
     if (!Add(entry)) {
@@ -18,6 +26,20 @@ bool StringPairs::AddPair(const char* name, u32 name_length, const char* value, 
         return false;
     }
     return true;
+}
+
+void StringPairs::Recycle() {
+    // Last first, so that AddPair takes the entries back in their old order
+    // and each name and value lands in storage that held a similar text.
+    for (u32 i = count; i > 0; --i)
+        if (!spare.Add(buffer[i - 1]))
+            delete buffer[i - 1];
+    Reset();
+}
+
+void StringPairs::Clear() {
+    Array<StringPairs_Entry*, DeletePolicy_Delete>::Clear();
+    spare.Clear();
 }
 
 int StringPairs::IndexOfNameI(const char* name, unsigned length) const {

@@ -18,7 +18,19 @@ struct StringPairs_Entry {
 class StringPairs : public Array<StringPairs_Entry*, DeletePolicy_Delete> {
 public:
     // Appends a name/value pair (copies both). Returns false when out of memory.
+    // Reuses an entry kept by Recycle when there is one.
     bool AddPair(const char* name, u32 name_length, const char* value, u32 value_length);
+
+    // Empties the list like Clear but keeps the entries and their text
+    // storage for the next AddPair calls, so a reader that fills the list
+    // again for every element allocates only while its lists grow. The kept
+    // entries are freed by Clear and the destructor.
+    void Recycle();
+    // Deletes every entry, the kept ones too, and frees the storage.
+    void Clear();
+
+    StringPairs() = default;
+    ~StringPairs() override;
 
     // Index of the first entry whose name equals `name` ignoring case; -1 when
     // absent or `name` is null.
@@ -36,6 +48,9 @@ public:
 
     // Value of entry `index`; the empty string when out of range.
     const TString& Entry(unsigned index) const;
+
+private:
+    Array<StringPairs_Entry*, DeletePolicy_Delete> spare;  // kept by Recycle
 };
 
 }  // namespace KX

@@ -1,5 +1,6 @@
 #include "engine/layout/layout_from_xml.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdarg>
@@ -128,20 +129,24 @@ constexpr const char* kKnownElements[] = {
     "start_angle", "end_angle", "master_volume", "music_volume", "master_alpha", "os", "notos",
 };
 
+// The hashes of `names`, sorted, so that a lookup is a binary search: the
+// reader asks once for every element it reads.
 template <size_t N>
-constexpr std::array<u32, N> HashAll(const char* const (&names)[N]) {
+constexpr std::array<u32, N> SortedHashes(const char* const (&names)[N]) {
     std::array<u32, N> out{};
-    for (size_t i = 0; i < N; ++i)
-        out[i] = HashOf(names[i]);
+    for (size_t i = 0; i < N; ++i) {
+        const u32 h = HashOf(names[i]);
+        size_t at = i;
+        for (; at > 0 && out[at - 1] > h; --at)
+            out[at] = out[at - 1];
+        out[at] = h;
+    }
     return out;
 }
-constexpr auto kKnownHashes = HashAll(kKnownElements);
+constexpr auto kKnownHashes = SortedHashes(kKnownElements);
 
 bool IsKnownElement(u32 hash) {
-    for (u32 known : kKnownHashes)
-        if (known == hash)
-            return true;
-    return false;
+    return std::binary_search(kKnownHashes.begin(), kKnownHashes.end(), hash);
 }
 
 }  // namespace
@@ -261,8 +266,10 @@ bool LayoutFromXML::DoStartElement(const TString& element, const StringPairs& at
     Kind kind = Kind_Other;
     if (!failed && !IsKnownElement(hash))
         Warn("unknown element <%s> ignored", element.c_str());
-    if (!failed && ShouldHandleStartElement(element, attributes))
-        kind = Handle(hash, GetValueAttribute(), attributes);
+    // As ShouldHandleStartElement, with the hash already at hand.
+    const TString& value = GetValueAttribute();
+    if (!failed && !CheckForOSTagStart(hash, value) && IsSectionActive())
+        kind = Handle(hash, value, attributes);
     if (!open.Add(Open{hash, kind}))
         failed = true;
     return true;

@@ -1,5 +1,9 @@
 #include "engine/render/font.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +19,18 @@
 
 namespace KX {
 
-FT_Library Font::library = nullptr;
+// The opaque handles of font.h: FreeType's objects, known to this file only.
+struct FontLibrary {
+    FT_Library handle = nullptr;
+};
+struct FontFace {
+    FT_Face handle = nullptr;
+};
+struct GlyphBitmap {
+    FT_BitmapGlyph handle = nullptr;
+};
+
+FontLibrary* Font::library = nullptr;
 s32 Font::library_reference_count = 0;
 
 namespace {
@@ -161,10 +176,14 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
         return false;
 
     // 3. The shared FreeType library; from here on Delete() undoes the count.
-    if (!library && FT_Init_FreeType(&library) != 0) {
-        library = nullptr;
-        load_error = "the font library cannot be started";
-        return false;
+    if (!library) {
+        FontLibrary* started = new (std::nothrow) FontLibrary;
+        if (!started || FT_Init_FreeType(&started->handle) != 0) {
+            delete started;
+            load_error = "the font library cannot be started";
+            return false;
+        }
+        library = started;
     }
     ++library_reference_count;
     created = true;
@@ -179,8 +198,13 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
         return false;
     std::memcpy(font_data, data, size_in_bytes);
     font_data_size = size_in_bytes;
-    const FT_Error face_error = FT_New_Memory_Face(library, font_data, static_cast<FT_Long>(size_in_bytes), 0, &face);
+    face = new (std::nothrow) FontFace;
+    if (!face)
+        return false;
+    const FT_Error face_error =
+        FT_New_Memory_Face(library->handle, font_data, static_cast<FT_Long>(size_in_bytes), 0, &face->handle);
     if (face_error != 0) {
+        delete face;
         face = nullptr;
         load_error = face_error == FT_Err_Unknown_File_Format ? "not a font file (no font format it knows)"
                                                                : "a damaged or unsupported font file";
@@ -190,9 +214,9 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
     // 5. and 6. Rendered at 1.5 x size, drawn at two thirds.
     render_scale = 0.6666667f;
     if (bold)
-        face->style_flags |= 1;
+        face->handle->style_flags |= 1;
     const FT_UInt pixel_size = static_cast<FT_UInt>(static_cast<float>(size) * 1.5f);
-    if (size == 0 || pixel_size == 0 || FT_Set_Pixel_Sizes(face, pixel_size, pixel_size) != 0) {
+    if (size == 0 || pixel_size == 0 || FT_Set_Pixel_Sizes(face->handle, pixel_size, pixel_size) != 0) {
         load_error.Printf("size %u is not supported (1 to %u)", size, kMaxAtlasWidth / 10);
         return false;
     }
@@ -226,13 +250,13 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
             g = Glyph_TextGL();
             g.code = kFirstAtlasChar + i;
             long advance_x = 0, top = 0, left = 0, rsb_delta = 0;
-            FT_BitmapGlyph bitmap = GetGlyphBitmap(g.code, advance_x, top, left, rsb_delta);
+            GlyphBitmap* bitmap = GetGlyphBitmap(g.code, advance_x, top, left, rsb_delta);
             if (!bitmap)
                 continue;
-            if (!StuffIntoBitmap(pixels, w, h, x, y, g, bitmap, advance_x, top, left, rsb_delta,
+            if (!StuffIntoBitmap(pixels, w, h, x, y, g, *bitmap, advance_x, top, left, rsb_delta,
                                  render_scale))
                 full = true;
-            FT_Done_Glyph(reinterpret_cast<FT_Glyph>(bitmap));
+            ReleaseGlyphBitmap(bitmap);
         }
         if (!full)
             break;
@@ -319,7 +343,8 @@ void Font::Delete() {
     delete[] glyphs;
     glyphs = nullptr;
     if (face) {
-        FT_Done_Face(face);
+        FT_Done_Face(face->handle);
+        delete face;
         face = nullptr;
     }
 
@@ -327,7 +352,8 @@ void Font::Delete() {
     if (--library_reference_count <= 0) {
         library_reference_count = 0;
         if (library) {
-            FT_Done_FreeType(library);
+            FT_Done_FreeType(library->handle);
+            delete library;
             library = nullptr;
         }
     }
@@ -345,41 +371,55 @@ u32 Font::SetupTexParams(bool mipmaps) {
     return RAL::GetError();
 }
 
-FT_BitmapGlyph Font::GetGlyphBitmap(unsigned long code, long& advance_x, long& top, long& left,
-                                    long& rsb_delta) {
+GlyphBitmap* Font::GetGlyphBitmap(unsigned long code, long& advance_x, long& top, long& left,
+                                  long& rsb_delta) {
     advance_x = 0;
     top = 0;
     left = 0;
     rsb_delta = 0;
     if (!face)
         return nullptr;
-    const FT_UInt index = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0)
+    const FT_Face ft_face = face->handle;
+    const FT_UInt index = FT_Get_Char_Index(ft_face, code);
+    if (FT_Load_Glyph(ft_face, index, FT_LOAD_RENDER) != 0)
         return nullptr;
     FT_Glyph glyph = nullptr;
-    if (FT_Get_Glyph(face->glyph, &glyph) != 0)
+    if (FT_Get_Glyph(ft_face->glyph, &glyph) != 0)
         return nullptr;
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
         FT_Done_Glyph(glyph);
         return nullptr;
     }
-    FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
-    const FT_Bitmap& b = bitmap->bitmap;
+    FT_BitmapGlyph rendered = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    const FT_Bitmap& b = rendered->bitmap;
     if (b.rows > 0 && b.pixel_mode != FT_PIXEL_MODE_GRAY && b.pixel_mode != FT_PIXEL_MODE_MONO) {
         FT_Done_Glyph(glyph);
         return nullptr;
     }
-    advance_x = face->glyph->advance.x;
-    top = bitmap->top;
-    left = face->glyph->bitmap_left;
-    rsb_delta = face->glyph->rsb_delta;
+    GlyphBitmap* bitmap = new (std::nothrow) GlyphBitmap;
+    if (!bitmap) {
+        FT_Done_Glyph(glyph);
+        return nullptr;
+    }
+    bitmap->handle = rendered;
+    advance_x = ft_face->glyph->advance.x;
+    top = rendered->top;
+    left = ft_face->glyph->bitmap_left;
+    rsb_delta = ft_face->glyph->rsb_delta;
     return bitmap;
 }
 
+void Font::ReleaseGlyphBitmap(GlyphBitmap* bitmap) {
+    if (!bitmap)
+        return;
+    FT_Done_Glyph(reinterpret_cast<FT_Glyph>(bitmap->handle));
+    delete bitmap;
+}
+
 bool Font::StuffIntoBitmap(u8* pixels, u32 width, u32 height, unsigned& x, unsigned& y,
-                           Glyph_TextGL& glyph, FT_BitmapGlyph bitmap, long advance_x, long top,
+                           Glyph_TextGL& glyph, const GlyphBitmap& bitmap, long advance_x, long top,
                            long left, long rsb_delta, float s) {
-    const FT_Bitmap& b = bitmap->bitmap;
+    const FT_Bitmap& b = bitmap.handle->bitmap;
     const bool has_shadow = shadow[3] != 0;
     const u32 sx = has_shadow && shadow_offset[0] > 0 ? static_cast<u32>(shadow_offset[0]) : 0;
     const u32 sy = has_shadow && shadow_offset[1] > 0 ? static_cast<u32>(shadow_offset[1]) : 0;
@@ -396,7 +436,7 @@ bool Font::StuffIntoBitmap(u8* pixels, u32 width, u32 height, unsigned& x, unsig
     glyph.top = s * (static_cast<float>(size) - static_cast<float>(top) - 1.0f);
     glyph.width = static_cast<float>(cw) * s;
     glyph.height = static_cast<float>(ch) * s;
-    glyph.glyph_index = FT_Get_Char_Index(face, glyph.code);
+    glyph.glyph_index = face ? FT_Get_Char_Index(face->handle, glyph.code) : 0;
 
     // 3. Packing, row by row with 4 pixels between cells.
     if (cw >= width)
@@ -514,31 +554,32 @@ Glyph_TextGL* Font::ExtraGlyph(u32 code, u8 last_byte, bool create) {
 
 void Font::CreateExtraGlyphTexture(Glyph_TextGL& glyph) {
     long advance_x = 0, top = 0, left = 0, rsb_delta = 0;
-    FT_BitmapGlyph bitmap = GetGlyphBitmap(glyph.code, advance_x, top, left, rsb_delta);
+    GlyphBitmap* bitmap = GetGlyphBitmap(glyph.code, advance_x, top, left, rsb_delta);
     if (!bitmap)
         return;
+    const FT_Bitmap& b = bitmap->handle->bitmap;
     // Room for the bitmap, its shadow and the strict fit test of the packer.
     const u32 sx = shadow[3] != 0 && shadow_offset[0] > 0 ? static_cast<u32>(shadow_offset[0]) : 0;
     const u32 sy = shadow[3] != 0 && shadow_offset[1] > 0 ? static_cast<u32>(shadow_offset[1]) : 0;
-    u32 w = bitmap->bitmap.width + 4;
-    u32 h = bitmap->bitmap.rows + 4;
-    if (w < bitmap->bitmap.width + sx + 1)
-        w = bitmap->bitmap.width + sx + 1;
-    if (h < bitmap->bitmap.rows + sy + 1)
-        h = bitmap->bitmap.rows + sy + 1;
+    u32 w = b.width + 4;
+    u32 h = b.rows + 4;
+    if (w < b.width + sx + 1)
+        w = b.width + sx + 1;
+    if (h < b.rows + sy + 1)
+        h = b.rows + sy + 1;
     if (!RAL::SupportsNPOTMipmapGeneration()) {
         w = NextPowerOf2(w);
         h = NextPowerOf2(h);
     }
     u8* pixels = static_cast<u8*>(std::calloc(static_cast<size_t>(w) * h, 4));
     if (!pixels) {
-        FT_Done_Glyph(reinterpret_cast<FT_Glyph>(bitmap));
+        ReleaseGlyphBitmap(bitmap);
         return;
     }
     unsigned x = 0, y = 0;
-    const bool placed = StuffIntoBitmap(pixels, w, h, x, y, glyph, bitmap, advance_x, top, left,
+    const bool placed = StuffIntoBitmap(pixels, w, h, x, y, glyph, *bitmap, advance_x, top, left,
                                         rsb_delta, render_scale);
-    FT_Done_Glyph(reinterpret_cast<FT_Glyph>(bitmap));
+    ReleaseGlyphBitmap(bitmap);
     if (!placed) {
         const u32 code = glyph.code;
         glyph = Glyph_TextGL();
@@ -565,7 +606,7 @@ void Font::CreateExtraGlyphTexture(Glyph_TextGL& glyph) {
 
 float Font::KerningX(u32 previous, u32 next) const {
     FT_Vector k{0, 0};
-    if (!face || FT_Get_Kerning(face, previous, next, FT_KERNING_UNSCALED, &k) != 0)
+    if (!face || FT_Get_Kerning(face->handle, previous, next, FT_KERNING_UNSCALED, &k) != 0)
         return 0.0f;
     return static_cast<float>(k.x) / 64.0f * render_scale;
 }

@@ -21,16 +21,16 @@
 // the FreeType face and the copy of the font file the face reads from. The
 // FreeType library handle is shared by all created fonts and counted.
 //
+// FreeType stays inside font.cpp: the library, the face and a rendered glyph
+// are reached through the opaque handles FontLibrary, FontFace and
+// GlyphBitmap, which only font.cpp defines.
+//
 // Drawing state (`position`, `draw_color`, `scale`, `char_width`,
 // `flip_glyphs`) belongs to whoever draws next: callers set what they need
 // before each Text and restore what they changed.
 //
 // Main thread only.
 #pragma once
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
 
 #include "engine/foundation/array.h"
 #include "engine/foundation/tstring.h"
@@ -42,6 +42,14 @@
 namespace KX {
 
 class FileData;
+
+// FreeType's shared library object (FT_Library). Opaque outside font.cpp.
+struct FontLibrary;
+// One FreeType face (FT_Face). Opaque outside font.cpp.
+struct FontFace;
+// One rendered glyph (FreeType's bitmap glyph) with its coverage bitmap.
+// Opaque outside font.cpp; released with Font::ReleaseGlyphBitmap.
+struct GlyphBitmap;
 
 // One character of a font.
 struct Glyph_TextGL {
@@ -117,17 +125,19 @@ public:
     void Flush();
 
     // Renders character `code` at the face's pixel size. Returns the bitmap
-    // glyph (caller releases it with FT_Done_Glyph) and FreeType's advance
-    // (26.6), bitmap top, bitmap left and rsb delta; null (advance and top 0)
-    // on failure.
-    FT_BitmapGlyph GetGlyphBitmap(unsigned long code, long& advance_x, long& top, long& left,
-                                  long& rsb_delta);
+    // glyph (the caller releases it with ReleaseGlyphBitmap) and FreeType's
+    // advance (26.6), bitmap top, bitmap left and rsb delta; null (advance and
+    // top 0) on failure.
+    GlyphBitmap* GetGlyphBitmap(unsigned long code, long& advance_x, long& top, long& left,
+                                long& rsb_delta);
+    // Releases a glyph of GetGlyphBitmap; null is ignored.
+    static void ReleaseGlyphBitmap(GlyphBitmap* bitmap);
     // Places `bitmap` into the `width` x `height` buffer `pixels` at the
     // packing cursor (x, y), advancing it, and fills `glyph` (scaled by
     // `glyph_scale`). The buffer is RGBA, or one byte per pixel for a
     // coverage-only font. False when the buffer is full (nothing written).
     bool StuffIntoBitmap(u8* pixels, u32 width, u32 height, unsigned& x, unsigned& y,
-                         Glyph_TextGL& glyph, FT_BitmapGlyph bitmap, long advance_x, long top,
+                         Glyph_TextGL& glyph, const GlyphBitmap& bitmap, long advance_x, long top,
                          long left, long rsb_delta, float glyph_scale);
     // Wrap, filter and mipmap parameters of the bound texture; returns the
     // OpenGL error code (0 = none).
@@ -141,7 +151,7 @@ public:
     u32 atlas_texture = 0;
     u32 atlas_width = 0;              // atlas size in pixels once created
     u32 atlas_height = 0;
-    FT_Face face = nullptr;
+    FontFace* face = nullptr;         // null until the face is open
     bool created = false;
     // 256 buckets (by the last byte of the UTF-8 sequence) of on-demand glyphs;
     // null until the first such character.
@@ -174,7 +184,7 @@ public:
     u8* font_data = nullptr;          // copy of the file FreeType reads while the face lives
     u32 font_data_size = 0;
 
-    static FT_Library library;              // shared by all created fonts
+    static FontLibrary* library;            // shared by all created fonts; null when none
     static s32 library_reference_count;     // number of created fonts
 
 private:

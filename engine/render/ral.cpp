@@ -3,6 +3,9 @@
 // window options) are in ral_platform.cpp.
 #include "engine/render/ral.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>

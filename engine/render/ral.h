@@ -281,6 +281,12 @@ public:
     static u32 GetError();
     // Presents the frame when a context exists.
     static void SwapBuffers();
+    // Reads the back buffer's lower-left `width` x `height` pixels into
+    // `rgba` (4 bytes a pixel, rows tightly packed, bottom row first as OpenGL
+    // counts them) before the frame is presented; the pack alignment is
+    // restored. False (nothing read) for an empty size or null `rgba`.
+    // Needs the current context.
+    static bool ReadBackBuffer(int width, int height, u8* rgba);
 
     // ---- Textures (GL_TEXTURE_2D).
 

@@ -1,5 +1,8 @@
 // The parts of KX::RAL that meet the platform window: the OpenGL context,
-// the pointer, display-mode requests, vsync and the window's start-up options.
+// the pointer, display-mode requests, vsync, the window's start-up options
+// and the read-back of a drawn frame.
+#include <GL/gl.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -98,6 +101,18 @@ void RAL::DestroyRAL() {
     std::free(blank_cursor);
     blank_cursor = nullptr;
     aros_window = nullptr;
+}
+
+bool RAL::ReadBackBuffer(int width, int height, u8* rgba) {
+    if (!rgba || width <= 0 || height <= 0)
+        return false;
+    GLint old_alignment = 4;
+    gl.GetIntegerv(GL_PACK_ALIGNMENT, &old_alignment);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadBuffer(GL_BACK);
+    gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, old_alignment);
+    return true;
 }
 
 void RAL::SwapBuffers() {

@@ -1,6 +1,8 @@
 // A window client that records what the window reports, for the window tests.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,16 @@ public:
         KX::GLBinding::ReleaseCurrent();
         KX::GLBinding::DestroyContext(context);
         context = nullptr;
+    }
+    // The window tests have no render layer: the fake reads the frame as the
+    // render layer does, straight from OpenGL.
+    bool ReadBackBuffer(int width, int height, KX::u8* rgba) override {
+        if (!context)
+            return false;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return true;
     }
     void SetDisplay(int width, int height, float pixel_aspect) override {
         display_width = width;

@@ -6,6 +6,8 @@
 // Use: RecordingGL gl_fake; (installs itself for the scope) ... gl_fake.Count("Color4f").
 #pragma once
 
+#include <GL/gl.h>
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -37,6 +39,7 @@ struct RecordingState {
     std::string version = "1.4 recording";
     bool extensions_null = false;
     std::vector<TexImageUpload> uploads;
+    GLint integer_answer = 4;           // what glGetIntegerv answers
 };
 
 inline RecordingState& Recorded() {
@@ -151,7 +154,14 @@ inline GLCalls MakeTable() {
     };
     t.TexSubImage2D = [](GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum,
                          const void*) { Log("TexSubImage2D", {double(x), double(y), double(w), double(h)}); };
-    t.ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) { Log("ReadPixels"); };
+    t.GetIntegerv = [](GLenum p, GLint* values) {
+        Log("GetIntegerv", {double(p)});
+        *values = Recorded().integer_answer;
+    };
+    t.ReadBuffer = [](GLenum buffer) { Log("ReadBuffer", {double(buffer)}); };
+    t.ReadPixels = [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void*) {
+        Log("ReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type)});
+    };
     t.Finish = []() { Log("Finish"); };
     return t;
 }

@@ -58,6 +58,9 @@ class ViewerWindowClient : public OS4WindowClient {
 public:
     bool InitRenderer(OS4Window& window) override { return KX::RAL::InitRAL(&window) != nullptr; }
     void DestroyRenderer() override { KX::RAL::DestroyRAL(); }
+    bool ReadBackBuffer(int width, int height, KX::u8* rgba) override {
+        return KX::RAL::ReadBackBuffer(width, height, rgba);
+    }
     void SetSpecialCommand(KX::SpecialCommand command) override {
         if (input)
             input->SetSpecialCommand(command);

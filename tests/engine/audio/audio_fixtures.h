@@ -20,13 +20,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include <vorbis/vorbisenc.h>
-
 #include "engine/audio/audio_resources.h"
 #include "engine/foundation/files.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resource_parser.h"
 #include "engine/resources/resources.h"
+#include "tests/support/ogg_encoder.h"
 #include "tests/support/temp_home.h"
 
 namespace KXTest {
@@ -123,62 +122,12 @@ inline std::string MakeWave(const std::vector<int16_t>& samples, int rate, int c
 
 // An Ogg Vorbis image of 16-bit interleaved samples.
 inline std::string MakeOgg(const std::vector<int16_t>& samples, int rate, int channels) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, channels, rate, 0.4f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    std::string out;
-    ogg_page og;
-    auto flush_pages = [&](bool force) {
-        while (force ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
-            out.append(reinterpret_cast<const char*>(og.header), og.header_len);
-            out.append(reinterpret_cast<const char*>(og.body), og.body_len);
-        }
-    };
-    ogg_packet header, comments, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &code);
-    flush_pages(true);
-    const size_t frames = samples.size() / channels;
-    size_t done = 0;
-    for (;;) {
-        const size_t n = std::min<size_t>(4096, frames - done);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            for (size_t i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = samples[(done + i) * channels + c] / 32768.0f;
-        }
-        vorbis_analysis_wrote(&vd, static_cast<int>(n));
-        done += n;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                flush_pages(false);
-            }
-        }
-        if (n == 0)
-            break;
-    }
-    flush_pages(true);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return EncodeOgg(rate, channels, 0.4f, samples.size() / channels,
+                     [&](size_t first, size_t count, float** out) {
+                         for (size_t i = 0; i < count; ++i)
+                             for (int c = 0; c < channels; ++c)
+                                 out[c][i] = samples[(first + i) * channels + c] / 32768.0f;
+                     });
 }
 
 // What the wave backend wrote: 16-bit interleaved samples.

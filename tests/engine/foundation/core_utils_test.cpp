@@ -119,6 +119,29 @@ TEST(StringPairs, LookupIgnoresCaseAndMissingIsEmpty) {
     EXPECT_EQ(&pairs.Entry(9), &TString::EmptyString());
 }
 
+// A recycled list is empty and refills with exactly the new pairs, whatever
+// lengths the kept entries had before.
+TEST(StringPairs, RecycledListRefillsWithTheNewPairsOnly) {
+    StringPairs pairs;
+    pairs.AddPair("a-rather-long-name", 18, "a rather long value", 19);
+    pairs.AddPair("b", 1, "2", 1);
+    pairs.Recycle();
+    EXPECT_EQ(pairs.Count(), 0u);
+    EXPECT_EQ(pairs.IndexOfNameI("b"), -1);
+    pairs.AddPair("x", 1, "", 0);
+    pairs.AddPair("yy", 2, "longer than before", 18);
+    pairs.AddPair("z", 1, "3", 1);
+    ASSERT_EQ(pairs.Count(), 3u);
+    EXPECT_EQ(Bytes(pairs[0]->name), "x");
+    EXPECT_EQ(Bytes(pairs[0]->value), "");
+    EXPECT_EQ(Bytes(pairs.ValueByNameI("YY")), "longer than before");
+    EXPECT_EQ(Bytes(pairs.Entry(2)), "3");
+    pairs.Clear();
+    EXPECT_EQ(pairs.Count(), 0u);
+    pairs.AddPair("w", 1, "4", 1);
+    EXPECT_EQ(Bytes(pairs.ValueByNameI("w")), "4");
+}
+
 TEST(Vectors, HTMLColours) {
     float f[4];
     EXPECT_EQ(Vector4D<float>::SetFromHTML("#ff000080", f), 4);

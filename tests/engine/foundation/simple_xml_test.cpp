@@ -86,6 +86,13 @@ TEST(SimpleXMLTest, ReportsDocumentsAsTheStateMachineReadsThem) {
         {"stray characters before = are ignored", "<a v x=\"1\"/>", "S:a[v=1]|E:a|END"},
         {"nested empty elements", "<r><a/><b c=\"d\"/></r>", "S:r|S:a|E:a|S:b[c=d]|E:b|E:r|END"},
         {"tab separates the name", "<a\tv=\"1\"></a>", "S:a[v=1]|E:a|END"},
+        {"long names and many attributes", "<element_name first_attribute=\"1\" second=\"two\"></element_name>",
+         "S:element_name[first_attribute=1,second=two]|E:element_name|END"},
+        {"names may hold -, [ and E", "<a-E[b c-E[d=\"1\"/>", "S:a-E[b[c-E[d=1]|E:a-E[b|END"},
+        {"> and / belong to an attribute name", "<a x/>y=\"1\"/>", "S:a[x/>y=1]|E:a|END"},
+        {"a line break inside a name is kept", "<a\nb/>", "S:a\nb|E:a\nb|END"},
+        {"attributes of one element do not leak into the next",
+         "<r><a x=\"1\" y=\"2\"/><b z=\"3\"/><c/></r>", "S:r|S:a[x=1,y=2]|E:a|S:b[z=3]|E:b|S:c|E:c|E:r|END"},
     };
     for (const TranscriptCase& c : cases)
         EXPECT_EQ(Transcript(c.text), c.expected) << c.what;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/matrix4x4.h"
 #include "engine/render/display_metrics.h"
@@ -341,6 +343,39 @@ TEST_F(RALTest, ScissorHelpers) {
     EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{60, 45, 100, 25}));
     RAL::ScissorViewport(5.7f, 6.2f, 7.9f, 8.1f);
     EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{15, 26, 7, 8}));
+}
+
+// The window's frame capture reads through the table: the whole frame in one
+// tightly packed read of the back buffer, and the caller's pack alignment
+// afterwards.
+TEST_F(RALTest, ReadBackBufferReadsTheBackBufferTightlyPacked) {
+    gl_.State().integer_answer = 8;
+    std::vector<u8> pixels(4 * 3 * 2);
+    ASSERT_TRUE(RAL::ReadBackBuffer(4, 3, pixels.data()));
+    std::vector<std::string> names;
+    for (const test::GLCall& call : gl_.Calls())
+        names.push_back(call.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GetIntegerv", "PixelStorei", "ReadBuffer", "ReadPixels",
+                                               "PixelStorei"}));
+    const std::vector<test::GLCall>& calls = gl_.Calls();
+    EXPECT_EQ(calls[0].args, (std::vector<double>{GL_PACK_ALIGNMENT}));
+    EXPECT_EQ(calls[1].args, (std::vector<double>{GL_PACK_ALIGNMENT, 1}));
+    EXPECT_EQ(calls[2].args, (std::vector<double>{GL_BACK}));
+    EXPECT_EQ(calls[3].args, (std::vector<double>{0, 0, 4, 3, GL_RGBA, GL_UNSIGNED_BYTE}));
+    EXPECT_EQ(calls[4].args, (std::vector<double>{GL_PACK_ALIGNMENT, 8}));
+
+    // Nothing to read into: no call at all.
+    struct Case {
+        int width, height;
+        bool with_buffer;
+    };
+    const Case refused[] = {{0, 3, true}, {4, 0, true}, {-1, 3, true}, {4, 3, false}};
+    for (const Case& c : refused) {
+        gl_.Reset();
+        EXPECT_FALSE(RAL::ReadBackBuffer(c.width, c.height, c.with_buffer ? pixels.data() : nullptr))
+            << c.width << " x " << c.height;
+        EXPECT_TRUE(gl_.Calls().empty());
+    }
 }
 
 TEST_F(RALTest, NPOTProbe) {

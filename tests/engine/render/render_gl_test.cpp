@@ -2,6 +2,7 @@
 // OpenGL, clears and draws land in the frame, and a font's baked gradient and
 // shadow show up in the read-back frame. Skips itself when no display or no
 // OpenGL context can be had (run under Xvfb).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,6 +1,7 @@
 // A voxel world drawn for real through the render layer into an OpenGL
 // context, checked by reading pixels back. Skips when no display or no
 // context can be had (run under Xvfb).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "engine/render/gl_calls.h"

@@ -18,6 +18,10 @@ void RenderOnlyClient::DestroyRenderer() {
     RAL::DestroyRAL();
 }
 
+bool RenderOnlyClient::ReadBackBuffer(int width, int height, KX::u8* rgba) {
+    return RAL::ReadBackBuffer(width, height, rgba);
+}
+
 bool GLWindowTest::OpenWindow(const char* title, int w, int h) {
     KX::SetUnattended(true);
     if (!KX::InitApp()) {

@@ -17,6 +17,7 @@ class RenderOnlyClient : public OS4WindowClient {
 public:
     bool InitRenderer(OS4Window& window) override;
     void DestroyRenderer() override;
+    bool ReadBackBuffer(int width, int height, KX::u8* rgba) override;
 
     // The OpenGL version text InitRAL returned; null before or on failure.
     const char* version = nullptr;
