@@ -8,6 +8,7 @@
 // finish, and the database is closed.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -206,6 +207,12 @@ int main(int argc, char** argv) {
     server->set_read_timeout(5, 0);
     server->set_write_timeout(5, 0);
     server->set_payload_max_length(64 * 1024);
+    // The listening socket, kept to widen its queue once it is bound (below).
+    int listen_socket = -1;
+    server->set_socket_options([&listen_socket](int sock) {
+        httplib::default_socket_options(sock);
+        listen_socket = sock;
+    });
 
     std::mutex log_mutex;
     server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -258,6 +265,16 @@ int main(int argc, char** argv) {
                           : (server->bind_to_port(host.c_str(), static_cast<int>(port)) ? static_cast<int>(port) : -1);
     if (bound <= 0) {
         std::fprintf(stderr, "zubrik-score-server: cannot listen on %s\n", listen.c_str());
+        return 1;
+    }
+    // cpp-httplib listens with room for only five connections that wait to
+    // be accepted. When a burst of players connects while the accepting
+    // thread is not scheduled, the kernel drops the connections beyond that,
+    // and their clients try again only after 1, 3 and 7 s: past the game's
+    // request time-out. Listening again on the bound socket widens the queue
+    // to the system's limit ("net.core.somaxconn").
+    if (listen_socket < 0 || ::listen(listen_socket, SOMAXCONN) != 0) {
+        std::fprintf(stderr, "zubrik-score-server: cannot widen the queue of %s\n", listen.c_str());
         return 1;
     }
     if (!port_file.empty()) {

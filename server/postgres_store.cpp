@@ -1,6 +1,12 @@
 // PostgreSQL store: a small pool of connections, each with the statements
 // prepared once. Several server processes may share one database: the schema
-// is created under an advisory lock and every write is one statement.
+// is created under an advisory lock and every write is one statement, one
+// round trip, committed on its own before the request is answered.
+//
+// The writes are not batched into shared transactions here (as the SQLite
+// store does): PostgreSQL already lets the commits of concurrent
+// connections share one flush of its log, so each connection commits alone
+// and the statements of different requests still run side by side.
 #include <libpq-fe.h>
 #include <openssl/rand.h>
 
@@ -40,10 +46,12 @@ const Prepared kStatements[] = {
      "INSERT INTO players (mail_hash, name, created) VALUES ($1, $2, $3::bigint)"
      " ON CONFLICT (mail_hash) DO UPDATE SET name = excluded.name",
      3},
-    {"find_player", "SELECT id FROM players WHERE mail_hash = $1", 1},
-    {"insert_score",
-     "INSERT INTO scores (player_id, board, score, created, post_id)"
-     " VALUES ($1::bigint, $2, $3::bigint, $4::bigint, NULLIF($5, '')) ON CONFLICT DO NOTHING",
+    // One row: whether the player exists, and whether the score went in.
+    {"add_score",
+     "WITH p AS (SELECT id FROM players WHERE mail_hash = $1),"
+     " ins AS (INSERT INTO scores (player_id, board, score, created, post_id)"
+     "  SELECT id, $2, $3::bigint, $4::bigint, NULLIF($5, '') FROM p ON CONFLICT DO NOTHING RETURNING 1)"
+     " SELECT (SELECT COUNT(*) FROM p)::int, (SELECT COUNT(*) FROM ins)::int",
      5},
     {"top",
      "SELECT p.name, b.best, b.first, (p.mail_hash = $5)::int FROM"
@@ -88,12 +96,9 @@ public:
             all.push_back(c);
             if (i == 0 && !CreateSchema(c, error))
                 return false;
-            for (const Prepared& p : kStatements) {
-                Result r(PQprepare(c, p.name, p.sql, p.params, nullptr));
-                if (!r.Ok()) {
-                    error = std::string("cannot prepare a statement: ") + PQerrorMessage(c);
-                    return false;
-                }
+            if (!PrepareStatements(c)) {
+                error = std::string("cannot prepare a statement: ") + PQerrorMessage(c);
+                return false;
             }
         }
         idle = all;
@@ -112,21 +117,17 @@ public:
 
     AddOutcome AddScore(const std::string& mail_hash, const std::string& board, long long score,
                         const std::string& post_id, long long now) override {
-        Lease lease(*this);
-        const char* find[] = {mail_hash.c_str()};
-        Result player(PQexecPrepared(lease.conn, "find_player", 1, find, nullptr, nullptr, 0));
-        if (!player.Ok())
-            return AddOutcome::Failed;
-        if (PQntuples(player.result) == 0)
-            return AddOutcome::UnknownPlayer;
         const std::string score_text = std::to_string(score);
         const std::string created = std::to_string(now);
-        const char* values[] = {PQgetvalue(player.result, 0, 0), board.c_str(), score_text.c_str(), created.c_str(),
+        const char* values[] = {mail_hash.c_str(), board.c_str(), score_text.c_str(), created.c_str(),
                                 post_id.c_str()};
-        Result r(PQexecPrepared(lease.conn, "insert_score", 5, values, nullptr, nullptr, 0));
-        if (!r.Ok())
+        Lease lease(*this);
+        Result r(PQexecPrepared(lease.conn, "add_score", 5, values, nullptr, nullptr, 0));
+        if (!r.Ok() || PQntuples(r.result) != 1)
             return AddOutcome::Failed;
-        return std::atoll(PQcmdTuples(r.result)) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
+        if (std::atoi(PQgetvalue(r.result, 0, 0)) == 0)
+            return AddOutcome::UnknownPlayer;
+        return std::atoi(PQgetvalue(r.result, 0, 1)) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
     }
 
     bool TopScores(const std::string& board, long long since, int offset, int limit, const std::string& own_hash,
@@ -161,6 +162,15 @@ public:
     }
 
 private:
+    static bool PrepareStatements(PGconn* c) {
+        for (const Prepared& p : kStatements) {
+            Result r(PQprepare(c, p.name, p.sql, p.params, nullptr));
+            if (!r.Ok())
+                return false;
+        }
+        return true;
+    }
+
     // A connection taken from the pool for one operation; a broken one is
     // reset before it goes back.
     class Lease {
@@ -172,8 +182,12 @@ private:
             store.idle.pop_back();
         }
         ~Lease() {
-            if (PQstatus(conn) != CONNECTION_OK)
+            // A new session has no prepared statements: prepare them again.
+            if (PQstatus(conn) != CONNECTION_OK) {
                 PQreset(conn);
+                if (PQstatus(conn) == CONNECTION_OK)
+                    PrepareStatements(conn);
+            }
             std::lock_guard<std::mutex> lock(store.mutex);
             store.idle.push_back(conn);
             store.available.notify_one();

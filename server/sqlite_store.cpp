@@ -1,10 +1,14 @@
 // SQLite store: one connection in WAL mode, used by one thread at a time
-// (SQLite serialises writers anyway), statements prepared once.
+// (SQLite serialises writers anyway), statements prepared once. Writes go
+// through a group commit (group_commit.h): each batch is one transaction,
+// flushed to disk before any of its requests is answered, so an accepted
+// score survives even a power cut.
+#include <openssl/rand.h>
 #include <sqlite3.h>
 
 #include <mutex>
-#include <openssl/rand.h>
 
+#include "server/group_commit.h"
 #include "server/score_store.h"
 
 namespace ZubrikServer {
@@ -52,6 +56,8 @@ void BindText(sqlite3_stmt* s, int i, const std::string& text) {
 
 class SqliteStore : public ScoreStore {
 public:
+    SqliteStore() : writes([this](const std::vector<PendingWrite*>& batch) { RunBatch(batch); }) {}
+
     // close_v2 defers the close until the statements (members, destroyed
     // after this body) are finalised; the last close checkpoints the WAL.
     ~SqliteStore() override {
@@ -66,7 +72,7 @@ public:
             return false;
         }
         sqlite3_busy_timeout(db, 5000);
-        if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
+        if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=FULL;") ||
             !Exec("PRAGMA foreign_keys=ON;") || !Exec(kSchema)) {
             error = std::string("cannot prepare the SQLite database: ") + sqlite3_errmsg(db);
             return false;
@@ -101,7 +107,8 @@ public:
                         "  WHERE board = ?1 AND created >= ?2 GROUP BY player_id) AS b"
                         " JOIN players p ON p.id = b.player_id"
                         " ORDER BY b.best DESC, b.first ASC, b.player_id ASC LIMIT ?4 OFFSET ?3") &&
-            count.Prepare(db, "SELECT COUNT(*) FROM scores");
+            count.Prepare(db, "SELECT COUNT(*) FROM scores") && begin.Prepare(db, "BEGIN IMMEDIATE") &&
+            commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK");
         if (!ok)
             error = sqlite3_errmsg(db);
         return ok;
@@ -110,37 +117,25 @@ public:
     std::string Salt() override { return salt; }
 
     bool RegisterPlayer(const std::string& mail_hash, const std::string& name, long long now) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        sqlite3_stmt* s = upsert_player.Use();
-        BindText(s, 1, mail_hash);
-        BindText(s, 2, name);
-        sqlite3_bind_int64(s, 3, now);
-        return sqlite3_step(s) == SQLITE_DONE;
+        PendingWrite w;
+        w.kind = PendingWrite::Kind::Register;
+        w.mail_hash = mail_hash;
+        w.name = name;
+        w.now = now;
+        writes.Submit(w);
+        return w.outcome == AddOutcome::Stored;
     }
 
     AddOutcome AddScore(const std::string& mail_hash, const std::string& board, long long score,
                         const std::string& post_id, long long now) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        sqlite3_stmt* s = find_player.Use();
-        BindText(s, 1, mail_hash);
-        const int found = sqlite3_step(s);
-        if (found == SQLITE_DONE)
-            return AddOutcome::UnknownPlayer;
-        if (found != SQLITE_ROW)
-            return AddOutcome::Failed;
-        const sqlite3_int64 player = sqlite3_column_int64(s, 0);
-        s = insert_score.Use();
-        sqlite3_bind_int64(s, 1, player);
-        BindText(s, 2, board);
-        sqlite3_bind_int64(s, 3, score);
-        sqlite3_bind_int64(s, 4, now);
-        if (post_id.empty())
-            sqlite3_bind_null(s, 5);
-        else
-            BindText(s, 5, post_id);
-        if (sqlite3_step(s) != SQLITE_DONE)
-            return AddOutcome::Failed;
-        return sqlite3_changes(db) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
+        PendingWrite w;
+        w.mail_hash = mail_hash;
+        w.board = board;
+        w.score = score;
+        w.post_id = post_id;
+        w.now = now;
+        writes.Submit(w);
+        return w.outcome;
     }
 
     bool TopScores(const std::string& board, long long since, int offset, int limit, const std::string& own_hash,
@@ -172,12 +167,65 @@ public:
     }
 
 private:
+    // One transaction for the batch; see GroupCommit::BatchFunction.
+    void RunBatch(const std::vector<PendingWrite*>& batch) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bool ok = sqlite3_step(begin.Use()) == SQLITE_DONE;
+        for (size_t i = 0; ok && i < batch.size(); ++i) {
+            PendingWrite& w = *batch[i];
+            w.outcome = w.kind == PendingWrite::Kind::Register ? Register(w) : Add(w);
+            ok = w.outcome != AddOutcome::Failed;
+        }
+        if (ok)
+            ok = sqlite3_step(commit.Use()) == SQLITE_DONE;
+        if (!ok) {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_step(rollback.Use());
+            for (PendingWrite* w : batch)
+                w->outcome = AddOutcome::Failed;
+        }
+    }
+
+    AddOutcome Register(const PendingWrite& w) {
+        sqlite3_stmt* s = upsert_player.Use();
+        BindText(s, 1, w.mail_hash);
+        BindText(s, 2, w.name);
+        sqlite3_bind_int64(s, 3, w.now);
+        return sqlite3_step(s) == SQLITE_DONE ? AddOutcome::Stored : AddOutcome::Failed;
+    }
+
+    AddOutcome Add(const PendingWrite& w) {
+        sqlite3_stmt* s = find_player.Use();
+        BindText(s, 1, w.mail_hash);
+        const int found = sqlite3_step(s);
+        if (found == SQLITE_DONE)
+            return AddOutcome::UnknownPlayer;
+        if (found != SQLITE_ROW)
+            return AddOutcome::Failed;
+        const sqlite3_int64 player = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        s = insert_score.Use();
+        sqlite3_bind_int64(s, 1, player);
+        BindText(s, 2, w.board);
+        sqlite3_bind_int64(s, 3, w.score);
+        sqlite3_bind_int64(s, 4, w.now);
+        if (w.post_id.empty())
+            sqlite3_bind_null(s, 5);
+        else
+            BindText(s, 5, w.post_id);
+        if (sqlite3_step(s) != SQLITE_DONE)
+            return AddOutcome::Failed;
+        return sqlite3_changes(db) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
+    }
+
     bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
     std::mutex mutex;
     sqlite3* db = nullptr;
     std::string salt;
-    Statement upsert_player, find_player, insert_score, top, count;
+    Statement upsert_player, find_player, insert_score, top, count, begin, commit, rollback;
+    // Declared last: destroyed first, while the statements still exist.
+    GroupCommit writes;
 };
 
 }  // namespace

@@ -2,9 +2,13 @@
 #include "server/score_service.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/foundation/tstring.h"
 #include "engine/online/tallow_package.h"
@@ -159,10 +163,68 @@ TEST_P(ScoreServiceTest, ShowPageEscapesNamesAndTakesOnlyKnownStyles) {
     EXPECT_EQ(400, service->HandleTallowScores(unknown, "10.0.0.1", kNow).status);
 }
 
+TEST_P(ScoreServiceTest, PostsFromManyThreadsAtOnceAreEachStoredOnce) {
+    ASSERT_EQ(200, Send("cmd=register&mail=ann@example.org&name=Ann").status);
+    constexpr int kThreads = 6, kEach = 20;
+    std::atomic<int> accepted(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string post = std::to_string(t) + "a" + std::to_string(i);
+                if (Send("cmd=add&leaderboard=ZubrikEasy&score=" + std::to_string(i + 1) +
+                         "&mail=ann@example.org&post=" + post)
+                        .status == 200)
+                    ++accepted;
+            }
+            // Every thread repeats one post whose acceptance was not heard.
+            if (Send("cmd=add&leaderboard=ZubrikEasy&score=7&mail=ann@example.org&post=ff").status == 200)
+                ++accepted;
+            // And a post of a player nobody registered is refused.
+            EXPECT_EQ(400, Send("cmd=add&leaderboard=ZubrikEasy&score=7&mail=nobody@example.org").status);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(kThreads * (kEach + 1), accepted.load());
+    EXPECT_EQ(kThreads * kEach + 1, store->CountScores());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ScoreServiceTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
                          });
+
+TEST(ScorePostgresStore, CarriesOnAfterTheDatabaseDroppedItsConnections) {
+    ZubrikServerTest::PostgresInstance postgres;
+    if (!postgres.Available())
+        GTEST_SKIP() << "PostgreSQL cannot start here: " << postgres.Why();
+    std::string error;
+    std::unique_ptr<ScoreStore> store = ZubrikServer::OpenScoreStore(postgres.Uri(), 2, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->RegisterPlayer("h1", "Ann", kNow));
+    ASSERT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("h1", "ZubrikEasy", 10, "a1", kNow));
+    // An administrator (or a restart of the database) ends every session of
+    // the server.
+    PGconn* admin = PQconnectdb(postgres.Uri().c_str());
+    ASSERT_EQ(CONNECTION_OK, PQstatus(admin));
+    PGresult* r = PQexec(admin,
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                         " WHERE pid <> pg_backend_pid() AND datname = current_database()");
+    EXPECT_EQ(PGRES_TUPLES_OK, PQresultStatus(r));
+    PQclear(r);
+    PQfinish(admin);
+    // The requests that meet a dropped session fail; their connections are
+    // made anew, with their statements, and serve the next ones.
+    for (int i = 0; i < 2; ++i)
+        store->AddScore("h1", "ZubrikEasy", 20, "b" + std::to_string(i), kNow);
+    EXPECT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("h1", "ZubrikEasy", 30, "c1", kNow));
+    EXPECT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("h1", "ZubrikEasy", 40, "c2", kNow));
+    std::vector<ZubrikServer::TopRow> rows;
+    EXPECT_TRUE(store->TopScores("ZubrikEasy", 0, 0, 25, "h1", rows));
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(40, rows[0].score);
+}
 
 class ScoreServiceRulesTest : public ::testing::Test {
 protected:

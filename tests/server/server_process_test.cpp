@@ -1,5 +1,12 @@
-// zubrik-score-server as a program: HTTPS, and a clean stop on SIGTERM.
+// zubrik-score-server as a program: HTTPS, a clean stop on SIGTERM, and
+// bursts of connections.
 #include <httplib.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,98 @@ TEST(ScoreServerProcess, StopsCleanlyOnSigtermWithEveryAcceptedScoreStored) {
         p.join();
     // Every post the server answered with 200 is in the database.
     EXPECT_EQ(accepted.load(), CountScores(db));
+}
+
+// Holds a process stopped (SIGSTOP) for its lifetime.
+class Paused {
+public:
+    explicit Paused(pid_t p) : pid(p) { kill(pid, SIGSTOP); }
+    ~Paused() { kill(pid, SIGCONT); }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+
+private:
+    pid_t pid;
+};
+
+// Starts a non-blocking connection to 127.0.0.1:port; -1 when no socket.
+int StartConnect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return fd;
+}
+
+// Waits up to `ms` for each connection to finish connecting; the number that
+// did.
+int CountConnected(const std::vector<int>& fds, int ms) {
+    std::vector<pollfd> polls;
+    for (int fd : fds)
+        polls.push_back(pollfd{fd, POLLOUT, 0});
+    int connected = 0;
+    for (int waited = 0; waited <= ms; waited += 10) {
+        connected = 0;
+        poll(polls.data(), polls.size(), 0);
+        for (const pollfd& p : polls) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if ((p.revents & POLLOUT) && getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                ++connected;
+        }
+        if (connected == static_cast<int>(fds.size()))
+            break;
+        usleep(10000);
+    }
+    return connected;
+}
+
+// Reads `fd` (made blocking, with a receive time-out of `seconds`) to its end.
+std::string ReadAll(int fd, int seconds) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    timeval limit{seconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+TEST(ScoreServerProcess, AnswersEveryConnectionOfABurstThatArrivesWhileItIsBusy) {
+    KXTest::TempHome home;
+    KXTest::ScoreServerProcess server(ZUBRIK_SCORE_SERVER, home.Path());
+    ASSERT_TRUE(server.Start({"--db", "sqlite:" + home.Path() + "/scores.db", "--threads", "2"}));
+    // While the server cannot accept, the kernel completes only the
+    // connections its listening queue has room for; the others wait for a
+    // retry of their client seconds later.
+    constexpr int kBurst = 64;
+    std::vector<int> fds;
+    {
+        Paused paused(server.Pid());
+        for (int i = 0; i < kBurst; ++i)
+            fds.push_back(StartConnect(server.Port()));
+        EXPECT_EQ(kBurst, CountConnected(fds, 3000));
+        const std::string request =
+            "GET /isuptodate.php?name=Zubrik&ver=1&sys=Linux HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Connection: close\r\n\r\n";
+        for (int fd : fds)
+            EXPECT_EQ(static_cast<ssize_t>(request.size()), send(fd, request.data(), request.size(), MSG_NOSIGNAL));
+    }
+    int answered = 0;
+    for (int fd : fds) {
+        if (ReadAll(fd, 10).compare(0, 15, "HTTP/1.1 200 OK") == 0)
+            ++answered;
+        close(fd);
+    }
+    EXPECT_EQ(kBurst, answered);
+    EXPECT_EQ(0, server.Stop());
 }
 
 TEST(ScoreServerProcess, ServesHttpsWithTheGivenCertificate) {

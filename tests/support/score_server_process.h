@@ -31,6 +31,8 @@ public:
     // or did not exit normally).
     int Stop();
     int Port() const { return port; }
+    // The server's process id; -1 when it is not running.
+    pid_t Pid() const { return pid; }
     // "http://127.0.0.1:PORT/".
     std::string Endpoint() const;
     // Everything the server wrote to its standard output (the access log).
