@@ -207,6 +207,14 @@ int main(int argc, char** argv) {
     server->set_read_timeout(5, 0);
     server->set_write_timeout(5, 0);
     server->set_payload_max_length(64 * 1024);
+    // A reply goes out in two writes (head, then body). Without this the
+    // body waits for the client's acknowledgement of the head, which a
+    // kept-alive connection delays by up to 40 ms.
+    server->set_tcp_nodelay(true);
+    // A worker serves one connection until it closes: a client that keeps
+    // its connection open but quiet (a browser on the score page) holds
+    // the worker only this long before it serves queued connections again.
+    server->set_keep_alive_timeout(1);
     // The listening socket, kept to widen its queue once it is bound (below).
     int listen_socket = -1;
     server->set_socket_options([&listen_socket](int sock) {
