@@ -318,43 +318,15 @@ void GameManager::UpdateDisplayForState() {
 
 void GameManager::SetDisplay(int width, int height, float aspect, float factor,
                              float pixel_aspect) {
-    if (width < 1)
-        width = 1;
-    if (height < 1)
-        height = 1;
-    if (pixel_aspect <= 0.0f)
-        pixel_aspect = 1.0f;
-    int old_ratio = DetermineBestMatchingAspectRatio();
-    int old_size = DetermineCommonScreenSize();
-    float design_aspect = aspect;
-
-    square_pixel_adjust = pixel_aspect;
-    window_width = width;
-    window_height = height;
-    application_width = static_cast<float>(width);
-    application_height = static_cast<float>(height);
-    float k = 1.0f / pixel_aspect;
-    aspect_determine_width = static_cast<float>(width) * k;
-    aspect_determine_height = static_cast<float>(height);
-
-    float r = GetAspectRatioAsFloat(DetermineBestMatchingAspectRatio());
-    if (static_cast<float>(height) * r < static_cast<float>(width))
-        application_width = static_cast<float>(height) * r;
-    else
-        application_height = static_cast<float>(width) / r;
-    if (application_design_orientation == 0 && application_height * k > static_cast<float>(height)) {
-        float s = pixel_aspect * static_cast<float>(height) / application_height;
-        application_width *= s;
-        application_height *= s;
-    }
-    application_width *= k;
-    application_height *= k;
-
-    screen_largest_size = width > height ? width : height;
+    const int old_ratio = DetermineBestMatchingAspectRatio();
+    const int old_size = DetermineCommonScreenSize();
+    const DisplayMetrics metrics =
+        ComputeDisplayMetrics(width, height, pixel_aspect, application_design_orientation);
+    ApplyDisplayMetrics(metrics);
     display_factor = factor;
-    display_aspect = design_aspect;
-    display_width = width;
-    display_height = height;
+    display_aspect = aspect;
+    display_width = metrics.window_width;
+    display_height = metrics.window_height;
 
     if ((old_ratio != DetermineBestMatchingAspectRatio() || old_size != DetermineCommonScreenSize()) &&
         states.Current())

@@ -26,6 +26,73 @@ const float kAspectRatios[AspectRatio_Count] = {1.3333334f, 0.75f, 1.5f,       0
 
 }  // namespace
 
+DisplayMetrics ComputeDisplayMetrics(int width, int height, float pixel_aspect, int design_orientation) {
+    if (width < 1)
+        width = 1;
+    if (height < 1)
+        height = 1;
+    if (pixel_aspect <= 0.0f)
+        pixel_aspect = 1.0f;
+    DisplayMetrics m;
+    m.square_pixel_adjust = pixel_aspect;
+    m.window_width = width;
+    m.window_height = height;
+    m.application_width = static_cast<float>(width);
+    m.application_height = static_cast<float>(height);
+    const float k = 1.0f / pixel_aspect;
+    m.aspect_determine_width = static_cast<float>(width) * k;
+    m.aspect_determine_height = static_cast<float>(height);
+
+    // The largest rectangle of the closest common ratio inside the drawable.
+    const float r = GetAspectRatioAsFloat(
+        BestMatchingAspectRatio(m.aspect_determine_width, m.aspect_determine_height, design_orientation));
+    if (static_cast<float>(height) * r < static_cast<float>(width))
+        m.application_width = static_cast<float>(height) * r;
+    else
+        m.application_height = static_cast<float>(width) / r;
+    // A portrait design fills the height, then everything is corrected for
+    // the pixel aspect.
+    if (design_orientation == 0 && m.application_height * k > static_cast<float>(height)) {
+        const float s = pixel_aspect * static_cast<float>(height) / m.application_height;
+        m.application_width *= s;
+        m.application_height *= s;
+    }
+    m.application_width *= k;
+    m.application_height *= k;
+    m.screen_largest_size = width > height ? width : height;
+    return m;
+}
+
+void ApplyDisplayMetrics(const DisplayMetrics& m) {
+    window_width = m.window_width;
+    window_height = m.window_height;
+    application_width = m.application_width;
+    application_height = m.application_height;
+    square_pixel_adjust = m.square_pixel_adjust;
+    aspect_determine_width = m.aspect_determine_width;
+    aspect_determine_height = m.aspect_determine_height;
+    screen_largest_size = m.screen_largest_size;
+}
+
+ScissorRect NormalizedScissorRect(const int view[4], float x, float y, float w, float h) {
+    const float vx = static_cast<float>(view[0]);
+    const float vy = static_cast<float>(view[1]);
+    const float vw = static_cast<float>(view[2]);
+    const float vh = static_cast<float>(view[3]);
+    // Window pixels of each edge, y turned to count from the bottom.
+    const auto pixel = [](float v) { return static_cast<int>(std::floor(v + 0.5f)); };
+    const int left = pixel(vx + x * vw);
+    const int right = pixel(vx + (x + w) * vw);
+    const int bottom = pixel(vy + vh - (y + h) * vh);
+    const int top = pixel(vy + vh - y * vh);
+    ScissorRect rect;
+    rect.x = left;
+    rect.y = bottom;
+    rect.w = right - left;
+    rect.h = top - bottom;
+    return rect;
+}
+
 void BeginFrame(double aspect, bool fill) {
     screen_width = static_cast<int>(application_width);
     screen_height = static_cast<int>(application_height);
@@ -76,13 +143,7 @@ void GetViewportSize(int& w, int& h) {
     h = viewport[3];
 }
 
-void glsNormalizedScissor(float x, float y, float w, float h) {
-    const float vw = static_cast<float>(viewport[2]);
-    const float vh = static_cast<float>(viewport[3]);
-    RAL::ScissorScreen(static_cast<int>(viewport[0] + x * vw),
-                       static_cast<int>(viewport[1] + vh - y * vh - h * vh),
-                       static_cast<int>(w * vw), static_cast<int>(h * vh));
-}
+void glsNormalizedScissor(float x, float y, float w, float h) { RAL::ScissorLogical(x, y, w, h); }
 
 void NormalizeTouchCoordinates(float& x, float& y, bool relative) {
     if (!relative) {
@@ -110,10 +171,17 @@ int DetermineCommonScreenSize() {
 }
 
 int DetermineBestMatchingAspectRatio() {
-    const int start = application_design_orientation != 0 ? 0 : 1;
     if (application_height <= 0.0f)
+        return application_design_orientation != 0 ? 0 : 1;
+    return BestMatchingAspectRatio(aspect_determine_width, aspect_determine_height,
+                                   application_design_orientation);
+}
+
+int BestMatchingAspectRatio(float width, float height, int design_orientation) {
+    const int start = design_orientation != 0 ? 0 : 1;
+    if (height <= 0.0f)
         return start;
-    const float r = aspect_determine_width / aspect_determine_height;
+    const float r = width / height;
     int best = start;
     float best_distance = 100000.0f;
     for (int ratio = start; ratio < AspectRatio_Count; ratio += 2) {

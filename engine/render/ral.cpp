@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/foundation/matrix4x4.h"
+#include "engine/render/display_metrics.h"
 #include "engine/render/gl_calls.h"
 
 namespace KX {
@@ -208,7 +209,6 @@ float RAL::uv_factor_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 bool RAL::uses_uv_factor = false;
 bool RAL::uv_factor_changed = false;
 u32 RAL::current_texture_id = 0;
-int RAL::view_port[4] = {0, 0, 0, 0};
 float RAL::fog_start = 17.0f;
 float RAL::fog_end = 34.0f;
 float RAL::fog_density = 0.3f;
@@ -582,27 +582,18 @@ void RAL::Clear(u32 bits) {
 
 void RAL::ClearColor4f(float r, float g, float b, float a) { gl.ClearColor(r, g, b, a); }
 
-void RAL::Viewport(int x, int y, int w, int h) {
-    view_port[0] = x;
-    view_port[1] = y;
-    view_port[2] = w;
-    view_port[3] = h;
-    gl.Viewport(x, y, w, h);
-}
+void RAL::Viewport(int x, int y, int w, int h) { gl.Viewport(x, y, w, h); }
 
 void RAL::ScissorScreen(int x, int y, int w, int h) { gl.Scissor(x, y, w, h); }
 
 void RAL::ScissorViewport(float x, float y, float w, float h) {
-    gl.Scissor(static_cast<GLint>(view_port[0] + x), static_cast<GLint>(view_port[1] + y),
+    gl.Scissor(static_cast<GLint>(viewport[0] + x), static_cast<GLint>(viewport[1] + y),
                static_cast<GLsizei>(w), static_cast<GLsizei>(h));
 }
 
 void RAL::ScissorLogical(float x, float y, float w, float h) {
-    const float vw = static_cast<float>(view_port[2]);
-    const float vh = static_cast<float>(view_port[3]);
-    gl.Scissor(static_cast<GLint>(view_port[0] + x * vw + 0.5f),
-               static_cast<GLint>(view_port[1] + vh - y * vh - h * vh + 0.5f),
-               static_cast<GLsizei>(w * vw + 0.5f), static_cast<GLsizei>(h * vh + 0.5f));
+    const ScissorRect rect = NormalizedScissorRect(viewport, x, y, w, h);
+    gl.Scissor(rect.x, rect.y, rect.w, rect.h);
 }
 
 void RAL::ColorMask(u32 bits) {

@@ -261,13 +261,18 @@ public:
     // a depth clear turns depth writes on around itself without touching the cache.
     static void Clear(u32 bits);
     static void ClearColor4f(float r, float g, float b, float a);
-    // Stores the rectangle in view_port and sends it. Window pixels, origin bottom-left.
+    // Sends the rectangle as OpenGL's viewport. Window pixels, origin
+    // bottom-left. The frame's viewport, KX::viewport (display_metrics.h), is
+    // not changed: a caller that draws into a part of the window sends that
+    // part here and KX::RestoreViewport() afterwards.
     static void Viewport(int x, int y, int w, int h);
     // glScissor with window pixels.
     static void ScissorScreen(int x, int y, int w, int h);
-    // glScissor relative to view_port's origin, in pixels.
+    // glScissor relative to the origin of the frame's viewport
+    // (KX::viewport), in pixels; truncated.
     static void ScissorViewport(float x, float y, float w, float h);
-    // Scissor in fractions of view_port, y measured from the top, rounded.
+    // Scissor in fractions of the frame's viewport, y measured from the top,
+    // each edge rounded to the nearest pixel (KX::NormalizedScissorRect).
     static void ScissorLogical(float x, float y, float w, float h);
     // Bit 0 red, 1 green, 2 blue, 3 alpha.
     static void ColorMask(u32 bits);
@@ -392,7 +397,6 @@ public:
     static bool uses_uv_factor;             // [false]
     static bool uv_factor_changed;          // [false]
     static u32 current_texture_id;          // [0]
-    static int view_port[4];                // x, y, w, h [0,0,0,0]
     static float fog_start, fog_end, fog_density;  // [17, 34, 0.3]
     static u32 max_texture_width, max_texture_height;  // [2048, 2048]
     static int g_supports_non_pot_textures;     // -1 not probed, 0 no, 1 yes [-1]

@@ -337,14 +337,6 @@ TEST_F(RALTest, WrappersMapTheirEnumerations) {
     }
 }
 
-TEST_F(RALTest, ScissorHelpers) {
-    RAL::Viewport(10, 20, 200, 100);
-    RAL::ScissorLogical(0.25f, 0.5f, 0.5f, 0.25f);
-    EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{60, 45, 100, 25}));
-    RAL::ScissorViewport(5.7f, 6.2f, 7.9f, 8.1f);
-    EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{15, 26, 7, 8}));
-}
-
 // The window's frame capture reads through the table: the whole frame in one
 // tightly packed read of the back buffer, and the caller's pack alignment
 // afterwards.
@@ -470,9 +462,140 @@ protected:
         aspect_determine_height = 768.0f;
         application_design_orientation = 1;
         screen_largest_size = 1024;
+        const int whole[4] = {0, 0, 1024, 768};
+        std::memcpy(viewport, whole, sizeof whole);
+    }
+    static void SetViewport(int x, int y, int w, int h) {
+        viewport[0] = x;
+        viewport[1] = y;
+        viewport[2] = w;
+        viewport[3] = h;
     }
     RecordingGL gl_;
 };
+
+// The display metrics of a drawable size, pixel aspect and design
+// orientation: the logical resolution is the largest rectangle of the
+// closest common ratio inside the drawable.
+TEST_F(DisplayTest, DisplayMetricsOfADrawable) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float pixel_aspect;
+        int orientation;
+        float app_w, app_h;          // application_width, application_height
+        int window_w, window_h;
+        float determine_w;           // aspect_determine_width (the height is window_h)
+        int largest;
+    };
+    const Case cases[] = {
+        {"4:3 window", 1024, 768, 1.0f, 1, 1024, 768, 1024, 768, 1024, 1024},
+        {"16:10 window", 1280, 800, 1.0f, 1, 1280, 800, 1280, 800, 1280, 1280},
+        {"wider than 16:10: pillarbox", 1300, 800, 1.0f, 1, 1280, 800, 1300, 800, 1300, 1300},
+        {"taller than 4:3: letterbox", 1280, 1024, 1.0f, 1, 1280, 960, 1280, 1024, 1280, 1280},
+        {"zero size counts as 1 x 1", 0, 0, 1.0f, 1, 1, 0.75f, 1, 1, 1, 1},
+        {"negative size counts as 1", -5, 600, 1.0f, 1, 1, 0.75f, 1, 600, 1, 600},
+        {"wide pixels", 1280, 800, 1.25f, 1, 853.33333f, 640, 1280, 800, 1024, 1280},
+        {"no pixel aspect counts as square", 1024, 768, 0.0f, 1, 1024, 768, 1024, 768, 1024, 1024},
+        {"portrait design, portrait window", 768, 1024, 1.0f, 0, 768, 1024, 768, 1024, 768, 1024},
+        {"portrait design, landscape window", 1024, 768, 1.0f, 0, 576, 768, 1024, 768, 1024, 1024},
+        {"portrait design fills the height", 600, 1000, 0.5f, 0, 750, 1000, 600, 1000, 1200, 1000},
+    };
+    for (const Case& c : cases) {
+        const DisplayMetrics m = ComputeDisplayMetrics(c.width, c.height, c.pixel_aspect, c.orientation);
+        EXPECT_FLOAT_EQ(m.application_width, c.app_w) << c.name;
+        EXPECT_FLOAT_EQ(m.application_height, c.app_h) << c.name;
+        EXPECT_EQ(m.window_width, c.window_w) << c.name;
+        EXPECT_EQ(m.window_height, c.window_h) << c.name;
+        EXPECT_FLOAT_EQ(m.aspect_determine_width, c.determine_w) << c.name;
+        EXPECT_FLOAT_EQ(m.aspect_determine_height, float(c.window_h)) << c.name;
+        EXPECT_FLOAT_EQ(m.square_pixel_adjust, c.pixel_aspect > 0 ? c.pixel_aspect : 1.0f) << c.name;
+        EXPECT_EQ(m.screen_largest_size, c.largest) << c.name;
+    }
+
+    // Applying writes the globals the classes and BeginFrame read.
+    application_design_orientation = 1;
+    ApplyDisplayMetrics(ComputeDisplayMetrics(1920, 1080, 1.0f, 1));
+    EXPECT_EQ(window_width, 1920);
+    EXPECT_EQ(window_height, 1080);
+    EXPECT_FLOAT_EQ(application_width, 1920);
+    EXPECT_FLOAT_EQ(application_height, 1080);
+    EXPECT_EQ(DetermineBestMatchingAspectRatio(), AspectRatio_16_9);
+    EXPECT_EQ(DetermineCommonScreenSize(), 3);
+}
+
+// One scissor rule: each edge rounds to the nearest pixel and the size is the
+// difference of the edges.
+TEST_F(DisplayTest, NormalizedScissorRoundsEdges) {
+    struct Case {
+        const char* name;
+        int view[4];
+        float x, y, w, h;
+        int rx, ry, rw, rh;
+    };
+    const Case cases[] = {
+        {"quarter inside an offset view", {10, 20, 200, 100}, 0.25f, 0.5f, 0.5f, 0.25f, 60, 45, 100, 25},
+        {"y counts from the top", {0, 0, 100, 200}, 0.0f, 0.0f, 1.0f, 0.5f, 0, 100, 100, 100},
+        {"whole view", {7, 9, 333, 111}, 0, 0, 1, 1, 7, 9, 333, 111},
+        {"edges round, not the size", {0, 0, 480, 320}, 0.1f, 0.0f, 0.2999f, 1.0f, 48, 0, 144, 320},
+        {"middle third", {0, 0, 100, 100}, 1.0f / 3, 1.0f / 3, 1.0f / 3, 1.0f / 3, 33, 33, 34, 34},
+        {"empty", {0, 0, 100, 100}, 0.5f, 0.5f, 0.0f, 0.0f, 50, 50, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ScissorRect r = NormalizedScissorRect(c.view, c.x, c.y, c.w, c.h);
+        EXPECT_EQ((std::vector<int>{r.x, r.y, r.w, r.h}), (std::vector<int>{c.rx, c.ry, c.rw, c.rh}))
+            << c.name;
+    }
+
+    // Strips that split a view tile it: no gap, no overlap, the last one ends
+    // at the view's edge.
+    const int views[][4] = {{0, 0, 100, 100}, {13, 7, 333, 241}, {0, 0, 1023, 767}};
+    for (const auto& view : views)
+        for (int n : {3, 6, 7}) {
+            int next_x = view[0], top = view[1] + view[3];
+            for (int i = 0; i < n; ++i) {
+                const float f = 1.0f / n;
+                const ScissorRect column = NormalizedScissorRect(view, i * f, 0.0f, f, 1.0f);
+                EXPECT_EQ(column.x, next_x) << view[2] << " / " << n << " column " << i;
+                next_x = column.x + column.w;
+                const ScissorRect row = NormalizedScissorRect(view, 0.0f, i * f, 1.0f, f);
+                EXPECT_EQ(row.y + row.h, top) << view[3] << " / " << n << " row " << i;
+                top = row.y;
+            }
+            EXPECT_EQ(next_x, view[0] + view[2]) << view[2] << " / " << n;
+            EXPECT_EQ(top, view[1]) << view[3] << " / " << n;
+        }
+}
+
+// The render layer's scissor helpers and the engine's measure in the frame's
+// viewport and send the same rectangle.
+TEST_F(DisplayTest, ScissorHelpersUseTheFramesViewport) {
+    SetViewport(10, 20, 200, 100);
+    RAL::ScissorLogical(0.25f, 0.5f, 0.5f, 0.25f);
+    EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{60, 45, 100, 25}));
+    glsNormalizedScissor(0.25f, 0.5f, 0.5f, 0.25f);
+    EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{60, 45, 100, 25}));
+    RAL::ScissorViewport(5.7f, 6.2f, 7.9f, 8.1f);
+    EXPECT_EQ(gl_.Last("Scissor")->args, (std::vector<double>{15, 26, 7, 8}));
+}
+
+// One viewport: RAL::Viewport sends a part of the window without changing the
+// frame's viewport, which RestoreViewport sends again.
+TEST_F(DisplayTest, OneViewportForTheFrame) {
+    window_width = 1280;
+    window_height = 800;
+    application_width = 1280;
+    application_height = 800;
+    BeginFrame(-1.0, false);
+    RAL::Viewport(0, 0, 640, 800);  // the left half of a split screen
+    EXPECT_EQ((std::vector<int>{viewport[0], viewport[1], viewport[2], viewport[3]}),
+              (std::vector<int>{0, 0, 1280, 800}));
+    float x = 640, y = 400;
+    NormalizeTouchCoordinates(x, y, false);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    RestoreViewport();
+    EXPECT_EQ(gl_.Last("Viewport")->args, (std::vector<double>{0, 0, 1280, 800}));
+}
 
 TEST_F(DisplayTest, BeginFrameViewports) {
     struct Case {
