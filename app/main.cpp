@@ -63,6 +63,7 @@ enum EntryOption {
     EntryOption_Record,
     EntryOption_Levels,
     EntryOption_FpsLimit,
+    EntryOption_DrawEvery,
 };
 
 const KX::CommandLineOption kEntryOptions[] = {
@@ -92,6 +93,8 @@ const KX::CommandLineOption kEntryOptions[] = {
     {"fps-limit", KX::CommandLineValue_Required, "N", nullptr,
      "keep at most N frames per second (0: unlimited; default: the display's rate when it has "
      "no vertical sync)"},
+    {"draw-every", KX::CommandLineValue_Required, "N", nullptr,
+     "draw and present only every Nth frame; the game still runs every frame (fast bot runs)"},
 };
 
 // Setting with the frame-rate limit: empty for the automatic choice, else a
@@ -107,6 +110,7 @@ struct EntryArguments {
     bool stats = false;
     bool test_states = false;
     int fps_limit = -1;  // -1: not given
+    unsigned long draw_every = 1;
 };
 
 // Writes the input of a run as a script: the key changes of each frame with
@@ -303,6 +307,12 @@ int main(int argc, char** argv) {
                                   "to 1000, not '" + a.value + "'");
             args.fps_limit = static_cast<int>(number);
             break;
+        case EntryOption_DrawEvery:
+            if (!ParseUnsigned(a.value, 1000, number) || number == 0)
+                return UsageError("option '--draw-every' needs a number of frames from 1 to 1000, not '" +
+                                  a.value + "'");
+            args.draw_every = number;
+            break;
         }
     }
 
@@ -446,7 +456,7 @@ int main(int argc, char** argv) {
     KX::FramePacer pacer;
     if (opened)
         pacer.SetRate(KX::ChooseFrameRateLimit(
-            args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0,
+            args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0 || args.draw_every > 1,
             KX::GLBinding::SwapIntervalActive(), KX::GLBinding::DisplayRefreshRate(window.get())));
     KX::FrameStats stats;
     const double start_time = KX::GetTimeSinceBoot();
@@ -463,22 +473,29 @@ int main(int argc, char** argv) {
         }
         if (!window->HandleEvents())
             break;
+        // The first frame is always drawn (the game manager loads its
+        // persisted data until one was), and so is every frame a screenshot
+        // is taken of.
+        const bool draw = frames % args.draw_every == 0 || (runner && runner->ScreenshotPending());
         const double t0 = KX::GetTimeSinceBoot();
         game_manager->Update();
         const double t1 = KX::GetTimeSinceBoot();
-        game_manager->Render();
+        if (draw)
+            game_manager->Render();
         const double t2 = KX::GetTimeSinceBoot();
         if (args.stats)
             stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0);
         if (!game_manager->IsRunning())
             break;
-        const double wait = pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
-        if (wait > 0.0)
-            KX::SleepSeconds(wait);
-        window->SwapRenderBuffers();
+        if (draw) {
+            const double wait = pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
+            if (wait > 0.0)
+                KX::SleepSeconds(wait);
+            window->SwapRenderBuffers();
+        }
         if (runner)
             runner->AfterPresent();
-        if (args.frames && ++frames >= args.frames)
+        if (++frames == args.frames)
             break;
     }
     stats.SetElapsedSeconds(KX::GetTimeSinceBoot() - start_time);

@@ -4,6 +4,7 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/app/input.h"
+#include "game/ball.h"
 #include "game/in_game.h"
 #include "game/level.h"
 #include "game/match_states.h"
@@ -16,8 +17,97 @@ namespace {
 constexpr float kWorldToCells = 0.375000924f;
 // Frames between two looks at the field: the bot's reaction delay.
 constexpr u32 kReactionFrames = 4;
+// The row where a ball coming down meets the paddle.
+constexpr float kPaddleRow = 17.97f;
+// Laser the breakable bricks too once this few are left.
+constexpr u32 kLaserLastBricks = 4;
+// Energy above which the laser also burns breakable bricks, and how many
+// columns the paddle goes aside for one while the balls rise.
+constexpr float kLaserEnergy = 0.5f;
+constexpr int kLaserReach = 6;
+
+// The type of the lowest brick in `column` (CellType_Empty when none).
+u32 LowestBrick(const Level& level, u32 column) {
+    for (int r = static_cast<int>(Level::kRows) - 1; r >= 0; --r)
+        if (const u32 type = level.GetType(column, static_cast<u32>(r)))
+            return type;
+    return CellType_Empty;
+}
 
 }  // namespace
+
+float TraceShot(const Level& level, float x, const float dir[2]) {
+    constexpr float kStep = 0.1f, kMaxLength = 60.0f;
+    float p[2] = {x, kPaddleRow}, d[2] = {dir[0], dir[1]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    if (len < 1e-6f)
+        return -kMaxLength;
+    d[0] /= len;
+    d[1] /= len;
+    int bounces = 0;
+    for (float travelled = 0.0f; travelled < kMaxLength; travelled += kStep) {
+        const float prev[2] = {p[0], p[1]};
+        p[0] += d[0] * kStep;
+        p[1] += d[1] * kStep;
+        if (p[0] < 0.2f) {
+            p[0] = 0.4f - p[0];
+            d[0] = std::fabs(d[0]);
+        } else if (p[0] > 12.8f) {
+            p[0] = 25.6f - p[0];
+            d[0] = -std::fabs(d[0]);
+        }
+        if (p[1] < -2.8f) {
+            p[1] = -5.6f - p[1];
+            d[1] = std::fabs(d[1]);
+        }
+        if (d[1] > 0.0f && p[1] >= kPaddleRow)
+            return -travelled;
+        // A brick (c, r) reaches 0.15 cells left and right and 0.3 cells up
+        // and down beyond its cell, as the ball's own test has it.
+        bool bounced = false;
+        for (int r = static_cast<int>(std::ceil(p[1] - 1.3f)); r <= static_cast<int>(std::floor(p[1] + 0.3f)) && !bounced; ++r)
+            for (int c = static_cast<int>(std::ceil(p[0] - 1.15f)); c <= static_cast<int>(std::floor(p[0] + 0.15f)); ++c) {
+                if (r < 0 || c < 0)
+                    continue;
+                const u32 type = level.GetType(static_cast<u32>(c), static_cast<u32>(r));
+                if (type == CellType_Normal)
+                    return travelled;
+                if (type != CellType_Hard)
+                    continue;
+                if (++bounces > 4)
+                    return -travelled;
+                // Came in through the top or bottom edge when it was already
+                // within the brick's columns.
+                if (prev[0] > c - 0.15f && prev[0] < c + 1.15f)
+                    d[1] = -d[1];
+                else
+                    d[0] = -d[0];
+                p[0] = prev[0];
+                p[1] = prev[1];
+                bounced = true;
+                break;
+            }
+    }
+    return -kMaxLength;
+}
+
+float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale) {
+    float best = 0.0f, best_value = -1e9f;
+    // Offsets from the centre outwards, so that ties keep the safer hit.
+    for (int i = 0; i <= 20; ++i) {
+        const int k = (i & 1) ? (i + 1) / 2 : -(i / 2);
+        const float offset = 0.2f * static_cast<float>(k) * paddle_scale;
+        const float angle = PaddleBounceAngle(offset, paddle_scale);
+        const float dir[2] = {std::sin(angle), -down};
+        const float t = TraceShot(level, x, dir);
+        const float value = t >= 0.0f ? 1000.0f - t : t;
+        if (value > best_value) {
+            best_value = value;
+            best = offset;
+        }
+    }
+    return best_value >= 0.0f ? best : 0.0f;
+}
 
 u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) {
     if (seat.player->dead)
@@ -34,20 +124,38 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
         if (!b.glued && b.dir[1] > 0.0f && (!chase || b.pos[1] > chase->pos[1]))
             chase = &b;
     }
+    if (!chase || aimed[index] != 1 + chase->index)
+        aimed[index] = 0;
     if (frame % kReactionFrames == 0) {
         if (chase) {
-            // Where the ball will cross the paddle line, folded at the walls,
-            // and a little off-centre so the ball leaves at an angle.
-            const float rows = 17.9f - chase->pos[1];
+            // Where the ball will cross the paddle line, folded at the walls.
+            const float rows = kPaddleRow - chase->pos[1];
             float x = chase->pos[0] + chase->dir[0] / chase->dir[1] * rows;
             for (int i = 0; i < 4 && (x < 0.2f || x > 12.8f); ++i)
                 x = x < 0.2f ? 0.4f - x : 25.6f - x;
-            const float aim = ((frame / 97 + index) % 3 == 0) ? -0.6f : 0.9f;
-            target[index] = (x - 6.5f) * 2.66666f - aim;
+            // The aim is chosen once the ball is below the bricks, where the
+            // field it will fly back into no longer changes on its way down.
+            if (!aimed[index] && chase->pos[1] > static_cast<float>(Level::kRows)) {
+                offset[index] = BestPaddleOffset(seat.level, x, chase->dir[1], seat.paddle_scale);
+                aimed[index] = 1 + chase->index;
+            }
+            target[index] = (x - 6.5f) * 2.66666f - (aimed[index] ? offset[index] : 0.0f);
         } else if (seat.extra.Falling()) {
             target[index] = seat.extra.pos[0];
         } else if (glued) {
             target[index] = ((frame / 150) % 2 ? 4.0f : -4.0f);
+        } else if (seat.player->energy > kLaserEnergy) {
+            // Every ball is on its way up: time to burn the nearest brick
+            // within reach whose lowest brick is breakable.
+            const int here = static_cast<int>(seat.paddle_x * kWorldToCells + 6.5f);
+            for (int d = 0; d <= kLaserReach; ++d) {
+                const int c = here + ((d & 1) ? (d + 1) / 2 : -(d / 2));
+                if (c >= 0 && c < static_cast<int>(Level::kColumns) &&
+                    LowestBrick(seat.level, static_cast<u32>(c)) == CellType_Normal) {
+                    target[index] = (static_cast<float>(c) + 0.5f - 6.5f) * 2.66666f;
+                    break;
+                }
+            }
         }
     }
     const float dx = target[index] - seat.paddle_x;
@@ -65,12 +173,16 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
         glued_time[index] = 0.0f;
         // The laser at a hard brick straight above, while no ball is close.
         const float column_f = seat.paddle_x * kWorldToCells + 6.5f;
-        const u32 column = static_cast<u32>(column_f < 0.0f ? 0.0f : column_f);
-        u32 first = 0;
-        for (int r = 13; r >= 0 && !first; --r)
-            first = seat.level.GetType(column, static_cast<u32>(r));
+        const u32 first = LowestBrick(seat.level, static_cast<u32>(column_f < 0.0f ? 0.0f : column_f));
         const bool ball_close = chase && chase->pos[1] > 13.0f;
-        if (first == CellType_Hard && seat.player->energy > 0.15f && !ball_close)
+        // Breakable bricks are left to the ball while energy is short
+        // (except the last few), hard ones only the laser clears.
+        const float need = firing[index] ? 0.05f : kLaserEnergy;
+        const bool worth_it = first == CellType_Hard ||
+                              (first == CellType_Normal &&
+                               (seat.level.normal_remaining <= kLaserLastBricks || seat.player->energy > need));
+        firing[index] = worth_it && seat.player->energy > 0.15f && !ball_close;
+        if (firing[index])
             keys |= 1u << (base + 4);
     }
     return keys;

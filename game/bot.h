@@ -5,9 +5,10 @@
 // a person and its run can be recorded as a script.
 //
 // Its play: follow the lowest ball coming down (with a reaction delay of a
-// few frames and an aim that varies where the ball meets the paddle), catch
-// falling extras when no ball needs the paddle, release a glued ball after
-// half a second, and fire the laser at a hard brick above the paddle when it
+// few frames), meet it with the part of the paddle that sends it towards a
+// breakable brick (BestPaddleOffset), catch falling extras when no ball needs
+// the paddle, release a glued ball after half a second, and fire the laser at
+// a hard brick above the paddle, or at the last few breakable ones, when it
 // has energy.
 #pragma once
 
@@ -23,6 +24,22 @@ namespace Zubrik {
 
 class InGame;
 class PlayerInGame;
+
+class Level;
+
+// Where a ball leaving the paddle line at column `x` in direction `dir`
+// (cell space, rows grow downwards, so dir[1] < 0) goes first: the length
+// of its path in cells until it meets a breakable brick of `level`,
+// following the walls and bouncing off hard bricks; when it comes back down
+// to the paddle line first (or travels 60 cells without a target), minus
+// the length of that path.
+float TraceShot(const Level& level, float x, const float dir[2]);
+
+// The hit offset (world units right of the paddle centre, within the
+// paddle's width `paddle_scale`) that sends a ball arriving at column `x`
+// with vertical speed `down` (> 0) soonest to a breakable brick; 0 when no
+// offset reaches one.
+float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale);
 
 class Bot {
 public:
@@ -40,6 +57,11 @@ private:
     u32 frame = 0;
     float target[2] = {0, 0};
     float glued_time[2] = {0, 0};
+    // The chosen hit offset of each seat's current descending ball, valid
+    // while aimed[seat] names that ball (1 + index; 0: not chosen yet).
+    float offset[2] = {0, 0};
+    u32 aimed[2] = {0, 0};
+    bool firing[2] = {false, false};  // the laser was held last frame
 };
 
 }  // namespace Zubrik

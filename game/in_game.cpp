@@ -10,6 +10,7 @@
 #include "engine/app/state_layout.h"
 #include "engine/foundation/hash.h"
 #include "engine/foundation/random.h"
+#include "engine/foundation/services.h"
 #include "engine/foundation/settings.h"
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
@@ -213,6 +214,7 @@ bool InGame::Enter() {
     triangle_frames = 0;
     if (num_players == 2)
         substates.ChangeToState(StateID_Countdown);
+    HoldScreenSaver(true);
     return KX::GameState::Enter();
 }
 
@@ -231,6 +233,7 @@ void InGame::Exit() {
     if (num_players == 2 && levels)
         levels->SetCurrentLevel(saved_level);
     KX::GameState::Exit();
+    HoldScreenSaver(false);
     ShowMousePointer(true, mouse_in_window);
     seats.clear();
     ReleaseModels();
@@ -246,6 +249,13 @@ void InGame::ApplySettings() {
     ball_speed = static_cast<float>(std::atoi(settings->Get("difficulty").c_str())) * 0.5f + 0.8f;
     mouse_in_window = KX::SettingToBool(settings->Get("mouseinwindow").c_str());
     mouse_speed = static_cast<float>(std::atof(settings->Get("mousesensitivity").c_str())) * 900.0f + 300.0f;
+}
+
+void InGame::HoldScreenSaver(bool hold) {
+    if (hold == screen_saver_held)
+        return;
+    screen_saver_held = hold;
+    KX::EnableScreenSaver(!hold);
 }
 
 void InGame::OnSettingsLoaded() { players->achievement_info.FromSettings(); }
@@ -410,6 +420,7 @@ void InGame::Update(float dt) {
     }
     GameState* active = ActiveSubState();
     GameState* deepest = GetCurrentSubStateDeep();
+    HoldScreenSaver(!(deepest && deepest->id == StateID_Pause));
     if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause) &&
         !pause_closed && !(deepest && deepest->id == StateID_TryAgain) &&
         !(deepest && deepest->id == StateID_Pause) && !active) {

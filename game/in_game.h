@@ -119,6 +119,10 @@ private:
     u32 sound_ids[InGameSound_Count] = {};
     KX::SpecialCommand frame_command = 0;
     float frame_dt = 0.0f;
+    // The display's screen saver is held off: while the match is played
+    // (panels and countdown included), not while it is paused.
+    void HoldScreenSaver(bool hold);
+    bool screen_saver_held = false;
 };
 
 // Hides the system pointer (captured) when `show` is false and either the

@@ -329,8 +329,18 @@ int OS4Window::HandleEvent(const SDL_Event& event, int command) {
                     break;
                 case SDL_WINDOWEVENT_MOVED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
+                    WindowChanged();
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
                     WindowChanged();
+                    SetActive(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    SetActive(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    SetActive(false);
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     running = false;
@@ -588,6 +598,14 @@ void OS4Window::RestoreWindowSize(int width, int height) {
         return;
     }
     Resize(0, 0, width, height, false);
+}
+
+void OS4Window::SetActive(bool now_active) {
+    if (active == now_active)
+        return;
+    active = now_active;
+    if (client)
+        client->OnActivityChange(active);
 }
 
 void OS4Window::WindowChanged() {

@@ -174,6 +174,7 @@ public:
     int inner_width = 0, inner_height = 0;  // drawable size handed to the client
     bool key_down[256] = {};                // keys held, by raw key code
     bool running = true;                    // false after a close request
+    bool active = true;                     // has the focus and is not minimised
     int* fullscreen_request = nullptr;      // pending full-screen change, or null
     bool fullscreen = false;                // the window covers its display
     float pixel_aspect = 1.0f;              // width/height correction of non-square pixels
@@ -197,6 +198,9 @@ private:
     // The window moved or changed size: stores the geometry of the normal
     // (not maximized, not full-screen) window.
     void WindowChanged();
+    // The window gained (true) or lost (false) the focus, or was restored or
+    // minimised: tells the client when that changes `active`.
+    void SetActive(bool now_active);
     // Drawable pixels of a window of width x height units.
     void ReadDrawableSize(int width, int height, int& out_width, int& out_height) const;
     // Window units to drawable pixels.

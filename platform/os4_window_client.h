@@ -66,6 +66,10 @@ public:
     }
     // The window went to full screen (true) or back to a window (false).
     virtual void OnFullscreenChange(bool fullscreen) { (void)fullscreen; }
+    // The window lost the input focus or was minimised (`active` false), or
+    // has the focus again or was restored (true). Called only on a change;
+    // the window starts active.
+    virtual void OnActivityChange(bool active) { (void)active; }
     // The frame's navigation command (GameManager::SetSpecialCommand), once
     // per HandleEvents; 0 means none.
     virtual void SetSpecialCommand(KX::SpecialCommand command) { (void)command; }

@@ -261,6 +261,32 @@ std::string ParseLine(const std::string& line, int number, Script& script,
         if (!ParseInt(NextWord(rest), INT_MIN, INT_MAX, false, c.value) || !rest.empty())
             return "\"" + verb + "\" needs one state id";
         c.op = verb == "expect-state" ? ScriptOp_ExpectState : ScriptOp_ExpectSubstate;
+    } else if (verb == "wait-state" || verb == "wait-substate") {
+        if (!ParseInt(NextWord(rest), INT_MIN, INT_MAX, false, c.value) ||
+            !ParseInt(NextWord(rest), 0, INT_MAX, false, c.value2) || !rest.empty())
+            return "\"" + verb + "\" needs a state id and a most number of frames";
+        c.op = verb == "wait-state" ? ScriptOp_WaitState : ScriptOp_WaitSubstate;
+    } else if (verb == "expect-screen-saver") {
+        const std::string word = NextWord(rest);
+        if ((word != "on" && word != "off") || !rest.empty())
+            return "\"expect-screen-saver\" needs \"on\" or \"off\"";
+        c.op = ScriptOp_ExpectScreenSaver;
+        c.value = word == "on" ? 1 : 0;
+    } else if (verb == "window") {
+        static const struct {
+            const char* word;
+            ScriptWindowEvent event;
+        } kEvents[] = {{"focus-lost", ScriptWindowEvent_FocusLost},
+                       {"focus-gained", ScriptWindowEvent_FocusGained},
+                       {"minimized", ScriptWindowEvent_Minimized},
+                       {"restored", ScriptWindowEvent_Restored}};
+        const std::string word = NextWord(rest);
+        for (const auto& k : kEvents)
+            if (word == k.word)
+                c.value = k.event;
+        if (c.value == 0 || !rest.empty())
+            return "\"window\" needs \"focus-lost\", \"focus-gained\", \"minimized\" or \"restored\"";
+        c.op = ScriptOp_Window;
     } else if (verb == "quit") {
         if (!rest.empty())
             return "\"quit\" takes no argument";
@@ -488,16 +514,58 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
                         (top ? "top-level" : "deepest") + " state is " + std::to_string(actual));
         break;
     }
+    case ScriptOp_WaitState:
+    case ScriptOp_WaitSubstate:
+        waiting_for_state = &c;
+        state_frames_left = c.value2;
+        StateWaitOver();
+        break;
+    case ScriptOp_Window: {
+        static const Uint8 kEvents[] = {SDL_WINDOWEVENT_NONE, SDL_WINDOWEVENT_FOCUS_LOST,
+                                        SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED,
+                                        SDL_WINDOWEVENT_RESTORED};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = WindowID();
+        e.window.event = kEvents[c.value];
+        SDL_PushEvent(&e);
+        break;
+    }
+    case ScriptOp_ExpectScreenSaver: {
+        const bool on = SDL_IsScreenSaverEnabled() == SDL_TRUE;
+        if (on != (c.value == 1))
+            Fail(c, std::string("expect-screen-saver ") + (c.value ? "on" : "off") +
+                        " failed: the screen saver is " + (on ? "on" : "off"));
+        break;
+    }
     case ScriptOp_Quit:
         PushQuit();
         break;
     }
 }
 
+bool ScriptRunner::StateWaitOver() {
+    const ScriptCommand& c = *waiting_for_state;
+    const bool top = c.op == ScriptOp_WaitState;
+    const int actual = top ? host.CurrentStateID() : host.DeepestStateID();
+    if (actual == c.value) {
+        waiting_for_state = nullptr;
+        return true;
+    }
+    if (state_frames_left-- > 0)
+        return false;
+    waiting_for_state = nullptr;
+    Fail(c, std::string(top ? "wait-state" : "wait-substate") + " " + std::to_string(c.value) +
+                " failed: the " + (top ? "top-level" : "deepest") + " state is still " +
+                std::to_string(actual) + " after " + std::to_string(c.value2) + " frames");
+    return true;
+}
+
 void ScriptRunner::BeforeEvents() {
     if (wait_frames > 0)
         --wait_frames;
-    while (!stopped && wait_frames == 0 && next < script.commands.size())
+    if (waiting_for_state && !stopped && !StateWaitOver())
+        return;
+    while (!stopped && wait_frames == 0 && !waiting_for_state && next < script.commands.size())
         Execute(script.commands[next++]);
 }
 

@@ -20,6 +20,13 @@
 //                                commands after it run in the next frame
 //   expect-state ID              fails unless the top-level state is ID
 //   expect-substate ID           fails unless the deepest active state is ID
+//   wait-state ID MAX            lets frames pass until the top-level state
+//                                is ID; fails when MAX frames passed first
+//   wait-substate ID MAX         the same for the deepest active state
+//   window EVENT                 the desktop's word to the window: focus-lost,
+//                                focus-gained, minimized or restored
+//   expect-screen-saver on|off   fails unless the display's screen saver is
+//                                allowed (on) or held off (off)
 //   quit                         ends the run as a window close does
 // Empty lines and lines starting with "#" are ignored.
 //
@@ -54,7 +61,18 @@ enum ScriptOp {
     ScriptOp_Screenshot,      // text = path
     ScriptOp_ExpectState,     // value = state id
     ScriptOp_ExpectSubstate,  // value = state id
+    ScriptOp_WaitState,       // value = state id, value2 = most frames
+    ScriptOp_WaitSubstate,    // value = state id, value2 = most frames
+    ScriptOp_Window,          // value = a ScriptWindowEvent
+    ScriptOp_ExpectScreenSaver,  // value = 1 on, 0 off
     ScriptOp_Quit,
+};
+
+enum ScriptWindowEvent {
+    ScriptWindowEvent_FocusLost = 1,
+    ScriptWindowEvent_FocusGained,
+    ScriptWindowEvent_Minimized,
+    ScriptWindowEvent_Restored,
 };
 
 struct ScriptCommand {
@@ -111,12 +129,17 @@ public:
     void BeforeEvents();
     // Writes the screenshot requested in this frame, if any.
     void AfterPresent();
+    // A screenshot was requested in this frame: it must be drawn and
+    // presented.
+    bool ScreenshotPending() const { return !screenshot_path.empty(); }
 
     // An expect-… command or a screenshot failed; the run was asked to end.
     bool Failed() const { return failed; }
 
 private:
     void Execute(const ScriptCommand& c);
+    // True once the waited-for state is reached (or the wait failed).
+    bool StateWaitOver();
     void Fail(const ScriptCommand& c, const std::string& reason);
     void PushKey(int raw_code, bool down);
     void PushQuit();
@@ -127,6 +150,10 @@ private:
     ScriptHost& host;
     std::size_t next = 0;
     int wait_frames = 0;
+    // The wait-state or wait-substate command being waited on (null: none)
+    // and the frames it still allows.
+    const ScriptCommand* waiting_for_state = nullptr;
+    int state_frames_left = 0;
     bool failed = false;
     bool stopped = false;
     int pointer_x = 0, pointer_y = 0;

@@ -42,7 +42,7 @@ for difficulty in 0 1 2; do
     for level in $(seq 1 "$levels"); do
         out="$work/out.txt"
         "${wrap[@]}" /usr/bin/time -f '%M' -o "$work/mem.txt" timeout 1800 "$build/zubrik" --play "$level" \
-            --difficulty "$difficulty" --bot --fixed-step --fps-limit 0 --seed "$level" --levels 1 \
+            --difficulty "$difficulty" --bot --fixed-step --fps-limit 0 --draw-every 8 --seed "$level" --levels 1 \
             --frames 72000 >"$out" 2>"$work/err.txt"
         status=$?
         mem=$(awk '{ printf "%.0f", $1 / 1024 }' "$work/mem.txt" 2>/dev/null)

@@ -355,6 +355,20 @@ void GameManager::SetSpecialCommand(SpecialCommand command) {
     input.SetSpecialCommand(command);
 }
 
+void GameManager::OnActivityChange(bool now_active) {
+    if (active == now_active)
+        return;
+    active = now_active;
+    // A sleeping manager's wake-up wakes the state anyway.
+    GameState* state = states.Current();
+    if (!state || sleep_phase != 0)
+        return;
+    if (active)
+        state->WakeUp();
+    else
+        state->Sleep();
+}
+
 void GameManager::OnFullscreenChange(bool fullscreen) {
     if (states.Current())
         states.Current()->OnFullscreenChange(fullscreen);

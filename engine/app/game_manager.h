@@ -121,6 +121,16 @@ public:
     void SetSpecialCommand(SpecialCommand command);
     // Forwards to the current top-level state.
     void OnFullscreenChange(bool fullscreen);
+    // The program went to the background (`active` false: its window lost
+    // the focus or was minimised) or came back (true). The current top-level
+    // state hears Sleep() when it goes, so that a match opens its pause
+    // menu, and WakeUp() when it comes back. Unlike Sleep() of the manager
+    // nothing is released or saved: the OpenGL context and the audio device
+    // stay. Repeated calls with the same value do nothing, and so do calls
+    // while the manager sleeps (apart from recording the change).
+    void OnActivityChange(bool active);
+    // False while the program is in the background.
+    bool IsActive() const { return active; }
     // The stored window rectangle (left, top, right, bottom); false when any
     // of the four values is not stored.
     bool RestoreWindowSize(Vector4D<int>& rect, bool& maximized);
@@ -212,6 +222,7 @@ private:
     int fault_status = 0;
     float total_time = 0.0f;
     int sleep_phase = 0;
+    bool active = true;  // not in the background (OnActivityChange)
     StateLayout* wakeup_layout = nullptr;
     u32 frames_rendered = 0;
     u32 clear_flags = 0xFFFFFFFFu;

@@ -41,6 +41,8 @@ void GameWindowClient::StoreWindowSize(const int rect[4], bool maximized) {
 
 void GameWindowClient::OnFullscreenChange(bool fullscreen) { manager.OnFullscreenChange(fullscreen); }
 
+void GameWindowClient::OnActivityChange(bool active) { manager.OnActivityChange(active); }
+
 void GameWindowClient::SetSpecialCommand(SpecialCommand command) { manager.SetSpecialCommand(command); }
 
 void GameWindowClient::QueueTouchInput(const TouchInput& touch) { manager.input.QueueTouchInput(touch); }

@@ -28,6 +28,7 @@ public:
     bool RestoreWindowSize(int rect[4], bool& maximized) override;
     void StoreWindowSize(const int rect[4], bool maximized) override;
     void OnFullscreenChange(bool fullscreen) override;
+    void OnActivityChange(bool active) override;
     void SetSpecialCommand(SpecialCommand command) override;
     void QueueTouchInput(const TouchInput& touch) override;
     void QueueTriggerInput(const InputTriggerMappingInfo& info) override;

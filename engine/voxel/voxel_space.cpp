@@ -213,16 +213,32 @@ void VoxelSpace2::MakeHole(const Vector3D<int>& c, int r, bool spherical) {
     };
     const long long r2 = static_cast<long long>(r) * r;
     const long long hx = high(c.x, size.x), hy = high(c.y, size.y), hz = high(c.z, size.z);
+    // As Set(0, position) in z, y, x order, with the chunk row found once
+    // per (y, z) and empty positions (where Set changes nothing) skipped:
+    // holes are mostly made in open space.
     for (long long z = low(c.z); z <= hz; ++z)
-        for (long long y = low(c.y); y <= hy; ++y)
+        for (long long y = low(c.y); y <= hy; ++y) {
+            const u32 uy = static_cast<u32>(y), uz = static_cast<u32>(z);
+            const u32 row_index = (uz / chunk_size.z) * chunks_per_layer + (uy / chunk_size.y) * chunks_per_axis.x;
             for (long long x = low(c.x); x <= hx; ++x) {
                 if (spherical) {
                     const long long dx = x - c.x, dy = y - c.y, dz = z - c.z;
                     if (dx * dx + dy * dy + dz * dz > r2)
                         continue;
                 }
-                Set(0, Vector3D<u32>(static_cast<u32>(x), static_cast<u32>(y), static_cast<u32>(z)));
+                const u32 ux = static_cast<u32>(x);
+                u32 index = row_index + ux / chunk_size.x;
+                if (index >= num_chunks)
+                    index = num_chunks - 1;
+                const Vector3D<u32> local(ux % chunk_size.x, uy % chunk_size.y, uz % chunk_size.z);
+                VoxelChunk& chunk = chunks[index];
+                if (chunk.Get(local) == 0)
+                    continue;
+                const u8 sides = chunk.Set(0, local);
+                if (sides)
+                    MarkNeighboursAfterRemoval(index, Vector3D<u32>(ux, uy, uz), sides);
             }
+        }
 }
 
 void VoxelSpace2::DestroyAllVoxels() {

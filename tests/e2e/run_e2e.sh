@@ -34,28 +34,9 @@ if [ "$case_name" != bad-line ] && [ "$case_name" != script-errors ] && [ -z "${
     exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zubrik-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export ZUBRIK_HOME="$work/home"
-mkdir -p "$ZUBRIK_HOME"
-cd "$work" || exit 1
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+e2e_enter_work_dir zubrik-e2e
 settings="$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    [ -f out.txt ] && sed 's/^/  stdout: /' out.txt >&2
-    [ -f err.txt ] && sed 's/^/  stderr: /' err.txt >&2
-    exit 1
-}
-
-# run EXPECTED_STATUS ARGS...: runs zubrik with a time limit.
-run() {
-    local expected=$1
-    shift
-    timeout 120 "$zubrik" "$@" >out.txt 2>err.txt
-    local status=$?
-    [ "$status" -eq "$expected" ] || fail "exit status $status, expected $expected"
-}
 
 case "$case_name" in
 states)

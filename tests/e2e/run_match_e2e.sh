@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case of a match in the real zubrik executable, in a
 # fresh per-user folder (ZUBRIK_HOME) and working folder, both removed
-# afterwards. The window is kept small (320 x 240) so that software rendering
-# keeps the runs short.
+# afterwards (helpers in e2e_common.sh).
 #
 #   run_match_e2e.sh CASE ZUBRIK SCRIPTS_DIR
 #
@@ -10,6 +9,8 @@
 #   bot-clears     --play 1 --bot clears level 1
 #   duel           --players 2 --bot plays (level 1) to a round result
 #   pause          Esc opens the pause screen, Esc again resumes
+#   background     losing the focus or being minimised opens the pause
+#                  screen; the screen saver is held off only during play
 #   game-over      losing every ball ends at the game-over panel
 #   finish         clearing the last level leads to the finish screen
 #   record-replay  a recorded bot run replays to the same score and frame
@@ -19,57 +20,48 @@ set -u
 case_name=$1
 zubrik=$2
 scripts=$3
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "SKIP ($case_name): no display" >&2
     exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zubrik-match.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export ZUBRIK_HOME="$work/home"
+e2e_enter_work_dir zubrik-match
+# A small window at a fixed place. The long bot runs draw only every eighth
+# frame: the game still runs every frame, so they end exactly as when every
+# frame is drawn, in a fraction of the time software rendering needs.
 mkdir -p "$ZUBRIK_HOME/Kxsoft/Zubrik"
-# A small window at a fixed place.
-printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="320"/><window_bottom value="240"/><window_maximized value="0"/></settings>' \
+printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="160"/><window_bottom value="120"/><window_maximized value="0"/></settings>' \
     >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
-cd "$work" || exit 1
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    [ -f out.txt ] && sed 's/^/  stdout: /' out.txt >&2
-    [ -f err.txt ] && sed 's/^/  stderr: /' err.txt >&2
-    exit 1
-}
-
-# run EXPECTED_STATUS ARGS...: runs zubrik with a time limit.
-run() {
-    local expected=$1
-    shift
-    timeout 600 "$zubrik" "$@" >out.txt 2>err.txt
-    local status=$?
-    [ "$status" -eq "$expected" ] || fail "exit status $status, expected $expected"
-}
+fast=(--fixed-step --draw-every 8)
+export E2E_TIMEOUT=240
 
 case "$case_name" in
 bot-clears)
-    run 0 --play 1 --bot --fixed-step --seed 5 --levels 1 --frames 30000
+    run 0 --play 1 --bot "${fast[@]}" --seed 5 --levels 1 --frames 30000
     grep -q '^zubrik: level 1 cleared in' out.txt || fail "level 1 was not cleared"
     ;;
 duel)
-    run 0 --players 2 --play 1 --bot --fixed-step --seed 5 --levels 1 --frames 40000 --script "$scripts/match_duel.zs"
+    run 0 --players 2 --play 1 --bot "${fast[@]}" --seed 5 --levels 1 --frames 40000 --script "$scripts/match_duel.zs"
     grep -q '^zubrik: round won by player [12], [01] : [01]$' out.txt || fail "no round result"
     ;;
 pause)
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_pause.zs"
+    ;;
+background)
+    run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_background.zs"
     ;;
 game-over)
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_game_over.zs"
     grep -q '^zubrik: match ended at level 1 with scores' out.txt || fail "the match did not end"
     ;;
 finish)
-    last=$(grep -o '<level ' "$(dirname "$zubrik")/res/levels.xml" 2>/dev/null | wc -l)
-    [ "$last" -gt 0 ] || last=30
-    run 0 --play "$last" --bot --fixed-step --seed 5 --frames 60000 --script "$scripts/match_finish.zs"
+    # The catalogue is scrambled: its levels are counted by their previews.
+    last=$(ls "$(dirname "$zubrik")"/res/lvl_[0-9]*.png 2>/dev/null | wc -l)
+    [ "$last" -gt 0 ] || fail "no level previews next to $zubrik"
+    run 0 --play "$last" --bot "${fast[@]}" --seed 5 --frames 60000 --script "$scripts/match_finish.zs"
+    grep -q "^zubrik: level $last cleared in" out.txt || fail "level $last was not cleared"
     grep -q '^zubrik: every level cleared$' out.txt || fail "the last level did not lead to the finish"
     ;;
 record-replay)

@@ -72,6 +72,7 @@ public:
         ++store_calls;
     }
     void OnFullscreenChange(bool fullscreen) override { fullscreen_changes.push_back(fullscreen); }
+    void OnActivityChange(bool active) override { activity_changes.push_back(active); }
     void SetSpecialCommand(KX::SpecialCommand command) override { commands.push_back(command); }
     void QueueTouchInput(const KX::TouchInput& touch) override { touches.push_back(touch); }
     void QueueTriggerInput(const KX::InputTriggerMappingInfo& info) override {
@@ -103,6 +104,7 @@ public:
     bool stored_maximized = false;
     int store_calls = 0;
     std::vector<bool> fullscreen_changes;
+    std::vector<bool> activity_changes;
     std::vector<KX::SpecialCommand> commands;
     std::vector<KX::TouchInput> touches;
     std::vector<RecordedKey> keys;

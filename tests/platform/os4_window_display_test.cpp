@@ -314,6 +314,42 @@ TEST_F(WindowOnDisplay, InjectedEventsTakeThePathOfRealOnes) {
     EXPECT_FALSE(window().HandleEvents());
 }
 
+TEST_F(WindowOnDisplay, FocusAndMinimisingReachTheClientOncePerChange) {
+    OPEN_OR_SKIP();
+    while (window().HandleEvents() && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    }
+    // Whatever the display said at opening, start from an active window.
+    SDL_Event gained = {};
+    gained.type = SDL_WINDOWEVENT;
+    gained.window.windowID = SDL_GetWindowID(window().SystemWindow());
+    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&gained);
+    EXPECT_TRUE(window().HandleEvents());
+    client.activity_changes.clear();
+    struct Step {
+        Uint8 event;
+        bool active_after;
+    } kSteps[] = {
+        {SDL_WINDOWEVENT_FOCUS_LOST, false},  {SDL_WINDOWEVENT_MINIMIZED, false},
+        {SDL_WINDOWEVENT_RESTORED, true},     {SDL_WINDOWEVENT_FOCUS_GAINED, true},
+        {SDL_WINDOWEVENT_MINIMIZED, false},   {SDL_WINDOWEVENT_FOCUS_GAINED, true},
+    };
+    std::vector<bool> expected;
+    bool active = true;
+    for (const Step& s : kSteps) {
+        SDL_Event e = gained;
+        e.window.event = s.event;
+        SDL_PushEvent(&e);
+        EXPECT_TRUE(window().HandleEvents());
+        EXPECT_EQ(window().active, s.active_after);
+        if (s.active_after != active)
+            expected.push_back(s.active_after);
+        active = s.active_after;
+    }
+    EXPECT_EQ(client.activity_changes, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(client.activity_changes, expected);
+}
+
 TEST_F(WindowOnDisplay, CtrlCAndTerminationSignalsAreCloseRequests) {
     OPEN_OR_SKIP();
     const Uint32 id = SDL_GetWindowID(window().SystemWindow());

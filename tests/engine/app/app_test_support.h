@@ -99,6 +99,14 @@ public:
         Log("render");
         KX::GameState::Render();
     }
+    void Sleep() override {
+        Log("sleep");
+        KX::GameState::Sleep();
+    }
+    void WakeUp() override {
+        Log("wakeup");
+        KX::GameState::WakeUp();
+    }
     void RenderAfterBackdrop() override { Log("after_backdrop"); }
     void RenderAfterNormal() override { Log("after_normal"); }
     bool WantsToChangeStateTo(int) override { return allow_leave; }

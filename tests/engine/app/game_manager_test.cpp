@@ -179,9 +179,9 @@ TEST_F(GameManagerTest, SleepReleasesTheAudioAndFourRendersWakeUp) {
     log.clear();
     gm->Sleep();
     EXPECT_EQ(gm->SleepPhase(), 4);
-    EXPECT_EQ(log, (EventLog{"music.sleep", "sound.sleep"}));
+    EXPECT_EQ(log, (EventLog{"5.sleep", "music.sleep", "sound.sleep"}));
     gm->Sleep();
-    EXPECT_EQ(log.size(), 2u) << "already asleep: nothing more";
+    EXPECT_EQ(log.size(), 3u) << "already asleep: nothing more";
 
     log.clear();
     gm->Update();
@@ -195,9 +195,40 @@ TEST_F(GameManagerTest, SleepReleasesTheAudioAndFourRendersWakeUp) {
     EXPECT_EQ(phases[1], 2);
     EXPECT_EQ(phases[2], 1);
     EXPECT_EQ(phases[3], 0);
-    EXPECT_EQ(log, (EventLog{"sound.wakeup", "music.wakeup"}));
+    EXPECT_EQ(log, (EventLog{"sound.wakeup", "music.wakeup", "5.wakeup"}));
     gm->Update();
     EXPECT_NE(IndexOf(log, "5.update"), -1) << "awake again";
+}
+
+TEST_F(GameManagerTest, GoingToTheBackgroundTellsTheStateOncePerChangeAndReleasesNothing) {
+    Register(5);
+    gm->Update();
+    log.clear();
+    EXPECT_TRUE(gm->IsActive());
+    gm->OnActivityChange(true);
+    EXPECT_TRUE(log.empty()) << "already active";
+    gm->OnActivityChange(false);
+    gm->OnActivityChange(false);
+    EXPECT_FALSE(gm->IsActive());
+    EXPECT_EQ(log, (EventLog{"5.sleep"})) << "no audio or resources released, once only";
+    EXPECT_EQ(gm->SleepPhase(), 0);
+    gm->Update();
+    EXPECT_NE(IndexOf(log, "5.update"), -1) << "the frame goes on in the background";
+    log.clear();
+    gm->OnActivityChange(true);
+    gm->OnActivityChange(true);
+    EXPECT_EQ(log, (EventLog{"5.wakeup"}));
+
+    // While the manager itself sleeps, its own wake-up wakes the state.
+    gm->Sleep();
+    log.clear();
+    gm->OnActivityChange(false);
+    gm->OnActivityChange(true);
+    EXPECT_TRUE(log.empty());
+    for (int i = 0; i < 4; ++i)
+        gm->Render();
+    EXPECT_NE(IndexOf(log, "5.wakeup"), -1);
+    EXPECT_EQ(gm->SleepPhase(), 0);
 }
 
 using GameManagerDeathTest = GameManagerTest;

@@ -30,6 +30,14 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
         "screenshot out/shot.png\n"
         "expect-state 4\n"
         "expect-substate -1\n"
+        "wait-state 14 6000\n"
+        "wait-substate 2 0\n"
+        "window focus-lost\n"
+        "window focus-gained\n"
+        "window minimized\n"
+        "window restored\n"
+        "expect-screen-saver off\n"
+        "expect-screen-saver on\n"
         "  quit  \n";
     ASSERT_TRUE(KX::ParseScript(text, script, error)) << error;
     struct Expected {
@@ -56,7 +64,15 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
         {KX::ScriptOp_Screenshot, 14, 0, 0, "out/shot.png"},
         {KX::ScriptOp_ExpectState, 15, 4, 0, ""},
         {KX::ScriptOp_ExpectSubstate, 16, -1, 0, ""},
-        {KX::ScriptOp_Quit, 17, 0, 0, ""},
+        {KX::ScriptOp_WaitState, 17, 14, 6000, ""},
+        {KX::ScriptOp_WaitSubstate, 18, 2, 0, ""},
+        {KX::ScriptOp_Window, 19, KX::ScriptWindowEvent_FocusLost, 0, ""},
+        {KX::ScriptOp_Window, 20, KX::ScriptWindowEvent_FocusGained, 0, ""},
+        {KX::ScriptOp_Window, 21, KX::ScriptWindowEvent_Minimized, 0, ""},
+        {KX::ScriptOp_Window, 22, KX::ScriptWindowEvent_Restored, 0, ""},
+        {KX::ScriptOp_ExpectScreenSaver, 23, 0, 0, ""},
+        {KX::ScriptOp_ExpectScreenSaver, 24, 1, 0, ""},
+        {KX::ScriptOp_Quit, 25, 0, 0, ""},
     };
     ASSERT_EQ(script.commands.size(), sizeof(kExpected) / sizeof(kExpected[0]));
     for (std::size_t i = 0; i < script.commands.size(); ++i) {
@@ -92,6 +108,14 @@ TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
         {"pad 1 down Btn. 9", "unknown pad control"},
         {"screenshot shot.jpg", "must end in \".png\""},
         {"expect-state red", "needs one state id"},
+        {"wait-state 14", "needs a state id and a most number of frames"},
+        {"wait-substate 2 -5", "needs a state id and a most number of frames"},
+        {"wait-state 14 10 20", "needs a state id and a most number of frames"},
+        {"window", "\"window\" needs \"focus-lost\""},
+        {"window closed", "\"window\" needs \"focus-lost\""},
+        {"window focus-lost now", "\"window\" needs \"focus-lost\""},
+        {"expect-screen-saver", "needs \"on\" or \"off\""},
+        {"expect-screen-saver maybe", "needs \"on\" or \"off\""},
         {"quit now", "takes no argument"},
     };
     for (const Case& c : kCases) {

@@ -1,0 +1,34 @@
+# Helpers shared by the end-to-end drivers (sourced, not run). The driver
+# sets `case_name` and `zubrik`, then calls e2e_enter_work_dir; `run` and
+# `fail` then report in the driver's name.
+
+# e2e_enter_work_dir PREFIX: makes a fresh working folder with an empty
+# per-user folder (ZUBRIK_HOME) inside, enters it and removes both when the
+# driver exits.
+e2e_enter_work_dir() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    export ZUBRIK_HOME="$work/home"
+    mkdir -p "$ZUBRIK_HOME"
+    cd "$work" || exit 1
+}
+
+# fail MESSAGE...: reports the failure with the last run's output and ends
+# the case.
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    [ -f out.txt ] && sed 's/^/  stdout: /' out.txt >&2
+    [ -f err.txt ] && sed 's/^/  stderr: /' err.txt >&2
+    exit 1
+}
+
+# run EXPECTED_STATUS ARGS...: runs zubrik with ARGS, its output in out.txt
+# and err.txt, within E2E_TIMEOUT seconds (default 120); fails on another
+# exit status.
+run() {
+    local expected=$1
+    shift
+    timeout "${E2E_TIMEOUT:-120}" "$zubrik" "$@" >out.txt 2>err.txt
+    local status=$?
+    [ "$status" -eq "$expected" ] || fail "exit status $status, expected $expected"
+}
