@@ -2,8 +2,9 @@
 //
 // The window layer sits below the application framework and the render
 // layer: it links against neither. Everything it hands upwards (drawable size,
-// window geometry, input records, the frame's special command) and the
-// creation of the OpenGL render state go through this interface, which the
+// window geometry, input records, the frame's special command), the creation
+// of the OpenGL render state and the reading of a drawn frame (the platform
+// makes no OpenGL call of its own) go through this interface, which the
 // program entry implements over the game manager, its input and KX::RAL and
 // passes to OS4Window::SetClient before Create. Tests implement it to observe
 // the window.
