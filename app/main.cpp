@@ -353,6 +353,9 @@ int main(int argc, char** argv) {
     // A scripted run has nobody to answer message boxes.
     if (!args.script_file.empty())
         KX::SetUnattended(true);
+    // Nor do scripted and bot runs heed other windows taking the focus (a
+    // shared test display); a script's own window events still count.
+    const bool follow_desktop_activity = args.script_file.empty() && !match.bot;
 
     // 5. The game manager (settings, resources, input), seeded before any
     //    state exists so that everything the states draw from the generator
@@ -429,6 +432,7 @@ int main(int argc, char** argv) {
     KX::GameWindowClient client(*game_manager);
     std::unique_ptr<OS4Window> window(new OS4Window());
     window->SetClient(&client);
+    window->follow_desktop_activity = follow_desktop_activity;
     window->GetToolTypes(argc, argv);
     bool opened = configured && window->Create(Zubrik::ApplicationName(), 1024, 768);
     if (configured && !opened) {

@@ -333,14 +333,14 @@ int OS4Window::HandleEvent(const SDL_Event& event, int command) {
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                     WindowChanged();
-                    SetActive(true);
+                    if (follow_desktop_activity || event.window.data1 == kInjectedWindowEvent)
+                        SetActive(true);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    SetActive(true);
-                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    SetActive(false);
+                    if (follow_desktop_activity || event.window.data1 == kInjectedWindowEvent)
+                        SetActive(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     running = false;

@@ -175,6 +175,12 @@ public:
     bool key_down[256] = {};                // keys held, by raw key code
     bool running = true;                    // false after a close request
     bool active = true;                     // has the focus and is not minimised
+    // False for unattended runs (scripts, the bot): the desktop's focus and
+    // minimise reports are ignored, so that other windows on a shared
+    // display cannot pause them; only window events a script injects, marked
+    // with kInjectedWindowEvent in their first data field, count.
+    bool follow_desktop_activity = true;
+    static constexpr int kInjectedWindowEvent = 0x5A42574E;
     int* fullscreen_request = nullptr;      // pending full-screen change, or null
     bool fullscreen = false;                // the window covers its display
     float pixel_aspect = 1.0f;              // width/height correction of non-square pixels

@@ -527,6 +527,7 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = WindowID();
         e.window.event = kEvents[c.value];
+        e.window.data1 = OS4Window::kInjectedWindowEvent;
         SDL_PushEvent(&e);
         break;
     }

@@ -366,6 +366,27 @@ TEST_F(WindowOnDisplay, FocusAndMinimisingReachTheClientOncePerChange) {
     }
     EXPECT_EQ(client.activity_changes, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(client.activity_changes, expected);
+
+    // An unattended run heeds only the window events a script injects.
+    window().follow_desktop_activity = false;
+    client.activity_changes.clear();
+    for (Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}) {
+        SDL_Event e = gained;
+        e.window.event = event;
+        SDL_PushEvent(&e);
+        EXPECT_TRUE(window().HandleEvents());
+    }
+    EXPECT_TRUE(window().active);
+    EXPECT_TRUE(client.activity_changes.empty());
+    for (Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_RESTORED}) {
+        SDL_Event e = gained;
+        e.window.event = event;
+        e.window.data1 = OS4Window::kInjectedWindowEvent;
+        SDL_PushEvent(&e);
+        EXPECT_TRUE(window().HandleEvents());
+    }
+    EXPECT_EQ(client.activity_changes, (std::vector<bool>{false, true}));
+    window().follow_desktop_activity = true;
 }
 
 TEST_F(WindowOnDisplay, CtrlCAndTerminationSignalsAreCloseRequests) {
