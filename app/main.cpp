@@ -404,6 +404,7 @@ int main(int argc, char** argv) {
     //     their settings name no server. Their keys exist before the settings
     //     file is read.
     KX::Leaderboards leaderboards(KX::Settings::Access());
+    leaderboards.locale = locale;
     KX::UpdaterInterface update_check(KX::Settings::Access());
     services.leaderboards = &leaderboards;
     services.update_check = &update_check;

@@ -40,6 +40,8 @@ const char* const kUsage =
     "  --threads N             worker threads (default 8)\n"
     "  --tls-cert FILE         serve HTTPS with this certificate chain (PEM) ...\n"
     "  --tls-key FILE          ... and this private key (PEM)\n"
+    "  --trusted-proxy ADDR    requests from this address (a reverse proxy) are counted for the post\n"
+    "                          rate under the last address of their X-Forwarded-For header\n"
     "  --port-file FILE        write the port listened on to FILE once ready (for --listen HOST:0)\n"
     "  --count-scores          print the number of stored scores and exit\n"
     "  --help                  this text\n";
@@ -70,6 +72,22 @@ std::string NowText() {
     return full;
 }
 
+// The address a request's posts are counted under. Behind a reverse proxy
+// every peer is the proxy; it appends the address it saw to
+// "X-Forwarded-For", so the last entry is the player's. Earlier entries come
+// from the player and may be forged, and the header counts only from the
+// trusted proxy.
+std::string ClientAddress(const httplib::Request& req, const std::string& trusted_proxy) {
+    if (trusted_proxy.empty() || req.remote_addr != trusted_proxy)
+        return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    const size_t comma = forwarded.rfind(',');
+    std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    const size_t first = last.find_first_not_of(' ');
+    last = first == std::string::npos ? std::string() : last.substr(first, last.find_last_not_of(' ') - first + 1);
+    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
 thread_local std::string t_command;
 thread_local std::chrono::steady_clock::time_point t_start;
 
@@ -82,6 +100,7 @@ int main(int argc, char** argv) {
     unsigned long threads = 8;
     bool count_only = false;
     std::string port_file;
+    std::string trusted_proxy;
     ZubrikServer::ServiceConfig config;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -140,6 +159,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--tls-key") {
             need("--tls-key");
             tls_key = value;
+        } else if (arg == "--trusted-proxy") {
+            need("--trusted-proxy");
+            trusted_proxy = value;
         } else if (arg == "--port-file") {
             need("--port-file");
             port_file = value;
@@ -207,6 +229,14 @@ int main(int argc, char** argv) {
     server->set_read_timeout(5, 0);
     server->set_write_timeout(5, 0);
     server->set_payload_max_length(64 * 1024);
+    // A reply goes out in two writes (head, then body). Without this the
+    // body waits for the client's acknowledgement of the head, which a
+    // kept-alive connection delays by up to 40 ms.
+    server->set_tcp_nodelay(true);
+    // A worker serves one connection until it closes: a client that keeps
+    // its connection open but quiet (a browser on the score page) holds
+    // the worker only this long before it serves queued connections again.
+    server->set_keep_alive_timeout(1);
     // The listening socket, kept to widen its queue once it is bound (below).
     int listen_socket = -1;
     server->set_socket_options([&listen_socket](int sock) {
@@ -254,7 +284,7 @@ int main(int argc, char** argv) {
         return params;
     };
     server->Get(R"((/.*)?/tallowscores\.php)", [&](const httplib::Request& req, httplib::Response& res) {
-        send(res, service.HandleTallowScores(params_of(req), req.remote_addr,
+        send(res, service.HandleTallowScores(params_of(req), ClientAddress(req, trusted_proxy),
                                              static_cast<long long>(std::time(nullptr))));
     });
     server->Get(R"((/.*)?/isuptodate\.php)", [&](const httplib::Request& req, httplib::Response& res) {

@@ -51,13 +51,20 @@ server_pid=$!
 for _ in $(seq 1 500); do [ -s "$work/port" ] && break; sleep 0.02; done
 port=$(cat "$work/port")
 
+# Connections the kernel dropped because a listening queue was full
+# (machine-wide, so other programs' drops count too).
+listen_drops() { awk '/^TcpExt:/ { if (!n) { for (i = 1; i <= NF; i++) if ($i == "ListenDrops") c = i; n = 1 } else print $c }' /proc/net/netstat; }
+drops_before=$(listen_drops)
 echo "backend $backend"
+echo "load_average_before $(cut -d' ' -f1-3 /proc/loadavg)"
 set +e
 "$build/zubrik-score-load" --endpoint "http://127.0.0.1:$port/" --posts "$posts" --players "$players" \
     --seconds "$seconds" | tee "$work/load.txt"
 load_status=${PIPESTATUS[0]}
 set -e
 echo "server_rss_kib $(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")"
+echo "load_average_after $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "listen_drops $(($(listen_drops) - drops_before))"
 kill -TERM "$server_pid"
 wait "$server_pid"
 echo "server_exit $?"

@@ -32,13 +32,16 @@ constexpr const char* kWakeupLayoutFile = "layout_wakeup.xml";
 constexpr u32 kAllClearBits = 0xFFFFFFFFu;
 
 // The facts the conditional sections of data files are judged by: the
-// current display and the "show_fps" setting. Facts of subsystems that do not
-// exist yet (online scores, internet) keep the reader's defaults.
+// current display, the "show_fps" setting and whether the score tables are
+// connected to an online service. "internet" keeps the reader's default
+// (available: no probe is made).
 void FillXMLConditionFacts(XMLConditionFacts& facts) {
     facts.screen_largest_size = screen_largest_size;
     facts.aspect_ratio_class = DetermineBestMatchingAspectRatio();
     facts.screen_size_class = DetermineCommonScreenSize();
     facts.show_fps = SettingToBool(Settings::Access()->Get("show_fps").c_str());
+    const LeaderboardService* scores = GameManager::Access()->Services().leaderboards;
+    facts.online_scores = scores && scores->IsConnectedToOnlineService();
 }
 
 }  // namespace

@@ -51,6 +51,19 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
+struct Comunication_HTTP::Connection {
+    CURL* curl = nullptr;
+    ~Connection() {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
+Comunication_HTTP::Comunication_HTTP() = default;
+Comunication_HTTP::~Comunication_HTTP() = default;
+
+void Comunication_HTTP::CloseConnection() { connection.reset(); }
+
 void InitInternet() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -64,7 +77,16 @@ bool Comunication_HTTP::Get(const char* url, TString& result) {
     if (!url || !DecomposeURL(url, &host, nullptr, nullptr) || host.IsEmpty())
         return false;
     InitInternet();
-    CURL* curl = curl_easy_init();
+    // One handle per object: its connection cache keeps the last connection
+    // open for the next request. Reset clears the options of the previous
+    // request but keeps the connections and the TLS session.
+    if (!connection)
+        connection.reset(new Connection);
+    if (connection->curl)
+        curl_easy_reset(connection->curl);
+    else
+        connection->curl = curl_easy_init();
+    CURL* curl = connection->curl;
     if (!curl)
         return false;
     const double timeout = options.timeout_seconds > 0.0 ? options.timeout_seconds : kDefaultTimeoutSeconds;
@@ -89,7 +111,6 @@ bool Comunication_HTTP::Get(const char* url, TString& result) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
 
     response.Set(transfer.headers.data(), static_cast<u32>(transfer.headers.size()));
     response.Append(transfer.body.data(), static_cast<u32>(transfer.body.size()));

@@ -11,8 +11,16 @@
 //
 // Requests block the calling thread until they end or time out, so the game
 // makes them on the worker of online_requests.h, never on the main thread.
-// Objects are independent; several threads may each use their own.
+// Objects are independent; several threads may each use their own. An object
+// keeps its connection open after a request (HTTP keep-alive, and for https
+// the TLS session) so that its next request to the same server skips the
+// connection set-up; a connection the server closed meanwhile is replaced
+// without the request failing. CloseConnection or destroying the object
+// closes it: a client that goes quiet should, since a server may keep a
+// worker waiting on an open connection.
 #pragma once
+
+#include <memory>
 
 #include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
@@ -32,11 +40,18 @@ struct HttpOptions {
 
 class Comunication_HTTP {
 public:
-    virtual ~Comunication_HTTP() = default;
+    Comunication_HTTP();
+    virtual ~Comunication_HTTP();
+    Comunication_HTTP(const Comunication_HTTP&) = delete;
+    Comunication_HTTP& operator=(const Comunication_HTTP&) = delete;
 
     // Fetches `url` (see the top of this header). `result` is emptied first
     // and on success holds the body up to its first NUL byte.
     bool Get(const char* url, TString& result);
+
+    // Closes the connection kept from the last request, if any; the next
+    // request opens a new one.
+    void CloseConnection();
 
     // Parses the next line of `response` from `parse_position`. The first
     // " " or ":" ends the line's name: `name_hash` is its hash (1 when that
@@ -58,6 +73,12 @@ public:
     u32 parse_position = 0;
     // The value text of the line last parsed.
     TString line;
+
+private:
+    // The transport's handle with its open connections; made by the first
+    // request.
+    struct Connection;
+    std::unique_ptr<Connection> connection;
 };
 
 // One request and its result.

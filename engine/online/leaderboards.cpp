@@ -420,7 +420,7 @@ void Leaderboards::OnRegisterResult(const TString& registered_mail, const Online
 }
 
 bool Leaderboards::ToggleLogin() {
-    const bool was_logged_out = !IsConnectedToOnlineService();
+    const bool was_logged_out = mail.IsEmpty();
     if (!was_logged_out)
         SetOnlinePlayerName(player_name.c_str(), "");
     return was_logged_out;
@@ -443,8 +443,12 @@ TString Leaderboards::GameCenterURL(u32 table_id, const char* css) const {
     return url;
 }
 
-void Leaderboards::ShowGameCenter(u32 table_id, const char* css) {
-    const TString url = GameCenterURL(table_id, css);
+const char* Leaderboards::GameCenterStyle() const {
+    return locale ? locale->GetByNameDirect("tallowscores_css").c_str() : "";
+}
+
+void Leaderboards::ShowGameCenter(u32 table_id) {
+    const TString url = GameCenterURL(table_id, GameCenterStyle());
     if (!url.IsEmpty())
         OpenURL(url.c_str());
 }

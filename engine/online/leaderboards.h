@@ -219,8 +219,10 @@ public:
     bool SetLeaderboardMode(Leaderboard_Mode new_mode);
     Leaderboard_Mode GetLeaderboardMode() const { return mode; }
 
-    // A player is logged in (the address is not empty).
-    bool IsConnectedToOnlineService() const override { return !mail.IsEmpty(); }
+    // A player is logged in (the address is not empty) and a service
+    // address is configured: without one the online parts of the screens
+    // stay hidden and no score is queued for posting.
+    bool IsConnectedToOnlineService() const override { return IsOnlineEnabled() && !mail.IsEmpty(); }
     // The last request that finished reached the service (any HTTP answer).
     bool IsInternetAvailable() const override { return service_answered; }
     // A service address is configured.
@@ -231,10 +233,14 @@ public:
     void SetOnlinePlayerName(const char* name, const char* mail);
     // Logs out when logged in; true when it was logged out before.
     bool ToggleLogin();
-    // Opens the service's page of a table in the browser; `css` (may be null
-    // or empty) names the page's style.
-    void ShowGameCenter(u32 table_id, const char* css);
-    // The address ShowGameCenter opens; empty when there is none.
+    // Opens the service's page of a table in the browser, styled with the
+    // current language's text "tallowscores_css" when `locale` has one.
+    void ShowGameCenter(u32 table_id);
+    // That text ("" without a locale or without the text). Valid until the
+    // locale's next lookup.
+    const char* GameCenterStyle() const;
+    // The address of a table's page; `css` (may be null or empty) names the
+    // page's style. Empty when there is no such table or no service.
     TString GameCenterURL(u32 table_id, const char* css) const;
 
     void ManuallyTriggerAchievement(u32 id);
@@ -272,6 +278,9 @@ public:
     TString mail;
     Leaderboard_Mode mode = 0;
     Settings* settings;
+    // The texts of the current language, for ShowGameCenter (not owned;
+    // null = none).
+    LocaleService* locale = nullptr;
     bool dirty = false;
 
     // Hooks (empty = not set).

@@ -30,8 +30,18 @@ void OnlineRequests::Submit(const TString& url, const HttpOptions& options, Comp
 }
 
 void OnlineRequests::Run() {
+    // One transport for every request, so that requests in a row (queued
+    // posts sent one after the other) share a connection. It is closed when
+    // the queue runs empty, so that the server does not keep a worker
+    // waiting on a quiet player.
+    WebAccess access;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+        if (queued.empty() && !stopping) {
+            lock.unlock();
+            access.CloseConnection();
+            lock.lock();
+        }
         wake.wait(lock, [this] { return stopping || !queued.empty(); });
         if (stopping)
             return;
@@ -39,13 +49,10 @@ void OnlineRequests::Run() {
         queued.pop_front();
         ++running;
         lock.unlock();
-        {
-            WebAccess access;
-            access.options = job->options;
-            job->result.succeeded = access.Open(job->url.c_str());
-            job->result.status = access.response.IsEmpty() ? 0 : access.GetHttpResultCode();
-            access.GetBufferAsString(job->result.body);
-        }
+        access.options = job->options;
+        job->result.succeeded = access.Open(job->url.c_str());
+        job->result.status = access.response.IsEmpty() ? 0 : access.GetHttpResultCode();
+        access.GetBufferAsString(job->result.body);
         lock.lock();
         --running;
         finished.push_back(std::move(job));

@@ -2,7 +2,8 @@
 //
 // Submit queues a request; one worker thread (started with the first
 // request) makes them one after the other with WebAccess, in the order they
-// were submitted. A finished request waits in the result queue until the
+// were submitted, over one connection that it closes whenever the queue
+// runs empty. A finished request waits in the result queue until the
 // owner's thread calls ApplyResults (the game does that at the start of every
 // frame), which runs the requests' completion functions there, oldest first.
 // So no frame waits for the network, and every completion runs on the

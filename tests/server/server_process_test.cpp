@@ -164,6 +164,45 @@ TEST(ScoreServerProcess, AnswersEveryConnectionOfABurstThatArrivesWhileItIsBusy)
     EXPECT_EQ(0, server.Stop());
 }
 
+TEST(ScoreServerProcess, CountsPostsPerPlayerBehindATrustedProxyOnly) {
+    KXTest::TempHome home;
+    const std::string db = "sqlite:" + home.Path() + "/scores.db";
+    const struct {
+        std::vector<std::string> options;
+        const char* forwarded_by_second_player;
+        int expected_status;
+    } cases[] = {
+        // Behind the proxy, the last address of the header is the player.
+        {{"--trusted-proxy", "127.0.0.1"}, "10.0.0.2", 200},
+        // Earlier entries are the player's own words.
+        {{"--trusted-proxy", "127.0.0.1"}, "10.0.0.2, 10.0.0.1", 429},
+        // Without a trusted proxy the header counts for nothing.
+        {{}, "10.0.0.2", 429},
+        // A proxy elsewhere is not this peer.
+        {{"--trusted-proxy", "192.0.2.7"}, "10.0.0.2", 429},
+    };
+    for (const auto& c : cases) {
+        KXTest::ScoreServerProcess server(ZUBRIK_SCORE_SERVER, home.Path());
+        std::vector<std::string> args = {"--db", db, "--post-rate", "2"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_TRUE(server.Start(args));
+        httplib::Client client("127.0.0.1", server.Port());
+        const std::string path = PackagePath("cmd=register&mail=ann@example.org&name=Ann");
+        for (int i = 0; i < 2; ++i) {
+            auto r = client.Get(path.c_str(), {{"X-Forwarded-For", "10.0.0.1"}});
+            ASSERT_TRUE(r);
+            EXPECT_EQ(200, r->status);
+        }
+        auto first_again = client.Get(path.c_str(), {{"X-Forwarded-For", "10.0.0.1"}});
+        ASSERT_TRUE(first_again);
+        EXPECT_EQ(429, first_again->status);
+        auto second = client.Get(path.c_str(), {{"X-Forwarded-For", c.forwarded_by_second_player}});
+        ASSERT_TRUE(second);
+        EXPECT_EQ(c.expected_status, second->status) << c.forwarded_by_second_player;
+        EXPECT_EQ(0, server.Stop());
+    }
+}
+
 TEST(ScoreServerProcess, ServesHttpsWithTheGivenCertificate) {
     KXTest::TempHome home;
     const std::string data = ZUBRIK_ONLINE_TEST_DATA;

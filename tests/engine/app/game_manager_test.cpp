@@ -10,6 +10,7 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/foundation/settings.h"
+#include "engine/foundation/xml_conditions.h"
 #include "engine/render/display_metrics.h"
 #include "tests/engine/app/app_test_support.h"
 #include "tests/support/temp_home.h"
@@ -160,6 +161,33 @@ TEST_F(GameManagerTest, SetDisplayRecordsTheSizeAndTreatsZeroAsOne) {
     EXPECT_EQ(gm->display_width, 1280);
     EXPECT_EQ(KX::screen_largest_size, 1280);
     EXPECT_FLOAT_EQ(KX::application_width / KX::application_height, 1.6f) << "16:10 class";
+}
+
+// Score tables that are, or are not, connected to an online service.
+class FakeScores : public KX::LeaderboardService {
+public:
+    void LoadFile() override {}
+    void SaveFile() override {}
+    bool IsConnectedToOnlineService() const override { return connected; }
+    bool connected = false;
+};
+
+TEST_F(GameManagerTest, DataFileConditionsSeeWhetherOnlineScoresAreConnected) {
+    KX::XMLConditionFacts facts;
+    KX::GetXMLConditionFacts(facts);
+    EXPECT_FALSE(facts.online_scores);  // no score tables
+    FakeScores scores;
+    KX::AppServices services = gm->Services();
+    services.leaderboards = &scores;
+    gm->AttachServices(services);
+    for (const bool connected : {false, true}) {
+        scores.connected = connected;
+        KX::GetXMLConditionFacts(facts);
+        EXPECT_EQ(connected, facts.online_scores);
+        EXPECT_EQ(connected, KX::EvaluateXMLCondition("onlinescores", facts));
+    }
+    services.leaderboards = nullptr;
+    gm->AttachServices(services);
 }
 
 TEST_F(GameManagerTest, ExitTrueSavesAndKeepsRunning) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -175,6 +176,105 @@ TEST(CommunicationHTTP, HttpsChecksTheCertificate) {
     // Without the test authority (the system's store) it is not trusted.
     KX::WebAccess untrusted;
     EXPECT_FALSE(untrusted.Open(server.Url("/ok", "localhost", "https").c_str()));
+}
+
+// A loopback server that answers every request with "ok" and counts the
+// connections it accepted. With `close_after_reply` it closes each
+// connection after one reply without announcing it (as a server does whose
+// keep-alive time ran out).
+class CountingServer {
+public:
+    explicit CountingServer(bool close_after_reply) : close_after(close_after_reply) {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        listen(listener, 8);
+        thread = std::thread([this] { Serve(); });
+    }
+    ~CountingServer() {
+        shutdown(listener, SHUT_RDWR);
+        const int open = current.load();
+        if (open >= 0)
+            shutdown(open, SHUT_RDWR);
+        thread.join();
+        close(listener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    // Every connection accepted so far has been closed by the client.
+    bool AllClosed() const { return current.load() < 0; }
+
+    std::atomic<int> connections{0};
+
+private:
+    void Serve() {
+        for (;;) {
+            const int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            current = fd;
+            ++connections;
+            std::string pending;
+            char buffer[2048];
+            ssize_t n;
+            while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+                pending.append(buffer, static_cast<size_t>(n));
+                size_t end;
+                bool closed = false;
+                while ((end = pending.find("\r\n\r\n")) != std::string::npos) {
+                    pending.erase(0, end + 4);
+                    const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+                    send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL);
+                    if (close_after) {
+                        closed = true;
+                        break;
+                    }
+                }
+                if (closed)
+                    break;
+            }
+            current = -1;
+            close(fd);
+        }
+    }
+
+    bool close_after;
+    int listener = -1;
+    int port = 0;
+    std::atomic<int> current{-1};
+    std::thread thread;
+};
+
+TEST(CommunicationHTTP, KeepsItsConnectionForTheNextRequestAndReplacesAClosedOne) {
+    for (const bool server_closes : {false, true}) {
+        CountingServer server(server_closes);
+        KX::WebAccess access;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(access.Open(server.Url().c_str())) << server_closes << " " << i;
+            EXPECT_STREQ("ok", access.body.c_str());
+        }
+        EXPECT_EQ(server_closes ? 3 : 1, server.connections.load()) << server_closes;
+    }
+}
+
+TEST(OnlineRequests, ClosesItsConnectionWhenNothingIsQueued) {
+    CountingServer server(false);
+    KX::OnlineRequests requests;
+    bool ok = false;
+    requests.Submit(TString(server.Url().c_str()), KX::HttpOptions(),
+                    [&](const KX::OnlineResult& r) { ok = r.succeeded; });
+    ASSERT_TRUE(requests.WaitIdle(10.0));
+    EXPECT_EQ(1u, requests.ApplyResults());
+    EXPECT_TRUE(ok);
+    // The server is not left holding a connection for a quiet client.
+    for (int i = 0; i < 1000 && !server.AllClosed(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(1, server.connections.load());
+    EXPECT_TRUE(server.AllClosed());
 }
 
 TEST(OnlineRequests, CompletionsRunInOrderOnTheCallingThread) {

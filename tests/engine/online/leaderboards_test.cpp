@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -270,6 +271,47 @@ TEST_F(LeaderboardsTest, GameCenterAddressNeedsAServiceAndEscapesItsParts) {
         "&css=dark%26x",
         boards->GameCenterURL(0, "dark&x").c_str());
     EXPECT_TRUE(boards->GameCenterURL(7, nullptr).IsEmpty());
+}
+
+// The texts of one language: "tallowscores_css" and nothing else.
+class StyleTexts : public LocaleService {
+public:
+    explicit StyleTexts(const char* css) : style(css) {}
+    void Refresh() override {}
+    const TString& GetByName(const char* text) override { return GetByNameDirect(text); }
+    const TString& GetByNameDirect(const char* name) override {
+        return std::strcmp(name, "tallowscores_css") == 0 ? style : none;
+    }
+
+private:
+    TString style, none;
+};
+
+TEST_F(LeaderboardsTest, GameCenterPageTakesItsStyleFromTheLanguage) {
+    EXPECT_STREQ("", boards->GameCenterStyle());  // no locale
+    StyleTexts dark("dark"), plain("");
+    boards->locale = &dark;
+    EXPECT_STREQ("dark", boards->GameCenterStyle());
+    boards->locale = &plain;
+    EXPECT_STREQ("", boards->GameCenterStyle());
+    settings->Set(g_online_endpoint, "https://scores.example.org/");
+    EXPECT_EQ(std::string::npos, std::string(boards->GameCenterURL(0, boards->GameCenterStyle()).c_str()).find("css"));
+    boards->locale = nullptr;
+}
+
+TEST_F(LeaderboardsTest, OnlinePartsNeedAServiceAddressAndALogin) {
+    boards->mail = "ann@example.org";
+    EXPECT_FALSE(boards->IsConnectedToOnlineService());  // no service configured
+    Leaderboard_Score s{100, kScoreDateNone};
+    boards->EnterScore(0, s, "Ann", false);
+    EXPECT_TRUE(boards->QueuedPosts().empty());  // nothing to post to
+    // Logging out still works without a service.
+    EXPECT_FALSE(boards->ToggleLogin());
+    EXPECT_TRUE(boards->mail.IsEmpty());
+    settings->Set(g_online_endpoint, "http://127.0.0.1:9/");
+    EXPECT_FALSE(boards->IsConnectedToOnlineService());  // no login
+    boards->mail = "ann@example.org";
+    EXPECT_TRUE(boards->IsConnectedToOnlineService());
 }
 
 }  // namespace
