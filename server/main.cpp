@@ -37,7 +37,7 @@ const char* const kUsage =
     "  --latest-version N      newest program version; older ones are told to update (default 0: none)\n"
     "  --boards A,B,...        leaderboard names accepted (default ZubrikEasy,ZubrikNormal,ZubrikHard)\n"
     "  --post-rate N           score posts per client address and minute, 0 = unlimited (default 120)\n"
-    "  --threads N             worker threads (default 8)\n"
+    "  --threads N             worker threads, each serving one open connection at a time (default 8)\n"
     "  --tls-cert FILE         serve HTTPS with this certificate chain (PEM) ...\n"
     "  --tls-key FILE          ... and this private key (PEM)\n"
     "  --trusted-proxy ADDR    requests from this address (a reverse proxy) are counted for the post\n"

@@ -43,7 +43,8 @@ public:
     // The window tests have no render layer: the fake reads the frame as the
     // render layer does, straight from OpenGL.
     bool ReadBackBuffer(int width, int height, KX::u8* rgba) override {
-        if (!context)
+        ++read_calls;
+        if (!context || !reads_frames)
             return false;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
@@ -94,9 +95,10 @@ public:
     bool renderer_ok = true;
     bool configuring = false;
     bool keyboard_active = false;
+    bool reads_frames = true;               // false: answers ReadBackBuffer as the default does
     // Records.
     KX::GLBinding::Context context = nullptr;
-    int init_calls = 0, destroy_calls = 0;
+    int init_calls = 0, destroy_calls = 0, read_calls = 0;
     int display_width = 0, display_height = 0, display_calls = 0;
     float display_pixel_aspect = 0.0f;
     bool has_stored_rect = false;

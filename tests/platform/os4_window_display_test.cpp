@@ -151,6 +151,24 @@ TEST_F(WindowOnDisplay, ReadsBackTheFrameBeforePresentingIt) {
     EXPECT_EQ(std::memcmp(&window().CapturedFrame().rgba[0], green, 4), 0);
 }
 
+// The window reads no pixels itself: a client that cannot read frames leaves
+// the capture empty and the frame is still presented.
+TEST_F(WindowOnDisplay, WithoutAReadingClientNothingIsCaptured) {
+    client.reads_frames = false;
+    OPEN_OR_SKIP(320, 240);
+    window().HandleEvents();
+    OS4FramePixels frame;
+    frame.width = 7;
+    EXPECT_FALSE(window().ReadFramePixels(frame));
+    EXPECT_EQ(frame.width, 7);
+    EXPECT_TRUE(frame.rgba.empty());
+    window().CaptureNextFrame();
+    window().SwapRenderBuffers();
+    EXPECT_EQ(client.read_calls, 2);
+    EXPECT_TRUE(window().CapturedFrame().rgba.empty());
+    EXPECT_EQ(window().CapturedFrame().width, 0);
+}
+
 TEST_F(WindowOnDisplay, ResizeReportsTheSizeAndStoresTheGeometry) {
     OPEN_OR_SKIP();
     SDL_SetWindowSize(window().SystemWindow(), 800, 600);
