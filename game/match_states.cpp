@@ -4,7 +4,9 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
+#include "engine/foundation/settings.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/match_options.h"
 #include "game/player_data.h"
 
@@ -92,6 +94,7 @@ bool Win1p::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    LeaderBoardHandler::Access()->OfferMatchScore(match.players->player[0].score, KX::Settings::Access());
     match.LevelWon();
     return MatchPanel::Enter();
 }
@@ -164,6 +167,7 @@ bool GameOver::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    LeaderBoardHandler::Access()->OfferMatchScore(match.players->player[0].score, KX::Settings::Access());
     return MatchPanel::Enter();
 }
 

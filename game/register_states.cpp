@@ -6,6 +6,7 @@
 #include "engine/foundation/text_crypt.h"
 #include "game/game_info.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/match_states.h"
 #include "game/placeholder_state.h"
 #include "game/start_screen.h"
@@ -14,6 +15,8 @@ namespace Zubrik {
 
 void RegisterStates(KX::GameManager& game_manager) {
     KX::TextCrypt::key = DataFileKey();
+    // The score tables exist before the leaderboards file is read.
+    LeaderBoardHandler::Access()->RegisterLeaderboards(&game_manager);
     game_manager.RegisterState(new StartScreen(StateID_Placeholder, "Zubrik"));
     game_manager.RegisterState(new StartScreen(StateID_Title, "Zubrik"));
     game_manager.RegisterState(new InGame());

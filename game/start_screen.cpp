@@ -2,10 +2,13 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/foundation/hash.h"
+#include "engine/foundation/settings.h"
+#include "engine/online/leaderboards.h"
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/levels.h"
 #include "game/match_options.h"
 #include "game/match_states.h"
@@ -25,6 +28,12 @@ bool StartScreen::Enter() {
     if (font)
         font->AddRef();
     ShowMousePointer(true, false);
+    // Until the menus exist this screen stands in for the welcome and login
+    // screens: a player named in the settings is logged in to the score
+    // service (the same login again sends nothing).
+    KX::Settings* store = KX::Settings::Access();
+    if (!store->Get(g_username_setting).IsEmpty() && !store->Get(KX::g_online_score_mail).IsEmpty())
+        LeaderBoardHandler::Access()->UpdateLoginStatusBySettings(store);
     return KX::GameState::Enter();
 }
 

@@ -13,6 +13,7 @@
 #include "game/match_states.h"
 #include "game/start_screen.h"
 #include "game/laser.h"
+#include "game/leaderboard_handler.h"
 #include "game/level.h"
 #include "game/levels.h"
 #include "game/placeholder_state.h"
