@@ -100,7 +100,10 @@ void LeaderBoardHandler::RegisterLeaderboards(KX::GameManager* game_manager) {
     manager = game_manager;
     if (game_manager && game_manager->settings)
         game_manager->settings->RegisterValue(g_username_setting, "");
-    UseLeaderboards(game_manager ? dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards) : nullptr);
+    KX::Leaderboards* boards =
+        game_manager ? dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards) : nullptr;
+    if (boards)
+        UseLeaderboards(boards);
 }
 
 void LeaderBoardHandler::UseLeaderboards(KX::Leaderboards* boards) {

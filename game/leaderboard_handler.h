@@ -59,9 +59,9 @@ public:
     // Logs in when both "online_score_mail" and "username" are set, else out.
     void UpdateLoginStatusBySettings(KX::Settings* settings);
 
-    // Takes the game manager's leaderboards and registers the three tables
-    // with their default lines (once; later calls only take the pointers).
-    // Also registers the setting "username".
+    // Takes the game manager's leaderboards (when it has them) and registers
+    // the three tables with their default lines (once; later calls only take
+    // the pointers). Also registers the setting "username".
     void RegisterLeaderboards(KX::GameManager* manager);
     // The same with a given registry (null: forget it); for tools and tests.
     void UseLeaderboards(KX::Leaderboards* boards);

@@ -5,6 +5,8 @@
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
 #include "engine/foundation/settings.h"
+#include "engine/layout/layout.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
 #include "game/leaderboard_handler.h"
 #include "game/match_options.h"
@@ -177,7 +179,13 @@ void GameOver::Update(float dt) {
     if (game_manager->states.ChangePending() || parent->substates.ChangePending() || ActiveSubState())
         return;
     const KX::SpecialCommand c = Command();
-    if (c == KX::SpecialCommand_Okay)
+    KX::Layout* layout = dynamic_cast<KX::Layout*>(GetLayout(KX::GameStateLayout_Normal));
+    if ((layout && KX::SettingToBool(layout->FindVariable("hiscores_click")->text.c_str())) ||
+        c == KX::SpecialCommand_Up) {
+        if (layout)
+            layout->SetVariable("hiscores_click", "0");
+        PushSubState(StateID_Highscores);
+    } else if (c == KX::SpecialCommand_Okay)
         parent->substates.ChangeToState(StateID_TryAgain);
     else if (c == KX::SpecialCommand_Cancel)
         game_manager->ChangeToState(StateID_Title);

@@ -5,6 +5,7 @@
 #include "engine/app/game_manager.h"
 #include "engine/foundation/text_crypt.h"
 #include "game/game_info.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
 #include "game/leaderboard_handler.h"
 #include "game/match_states.h"
@@ -17,8 +18,12 @@ void RegisterStates(KX::GameManager& game_manager) {
     KX::TextCrypt::key = DataFileKey();
     // The score tables exist before the leaderboards file is read.
     LeaderBoardHandler::Access()->RegisterLeaderboards(&game_manager);
-    game_manager.RegisterState(new StartScreen(StateID_Placeholder, "Zubrik"));
-    game_manager.RegisterState(new StartScreen(StateID_Title, "Zubrik"));
+    // The start screen and the title both open the highscores.
+    for (int id : {static_cast<int>(StateID_Placeholder), static_cast<int>(StateID_Title)}) {
+        StartScreen* screen = new StartScreen(id, "Zubrik");
+        screen->substates.RegisterState(new Highscores());
+        game_manager.RegisterState(screen);
+    }
     game_manager.RegisterState(new InGame());
     game_manager.RegisterState(new StartScreen(StateID_Finish, "Every level cleared!"));
 }

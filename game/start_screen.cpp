@@ -7,6 +7,7 @@
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
 #include "game/leaderboard_handler.h"
 #include "game/levels.h"
@@ -61,7 +62,7 @@ void StartScreen::Update(float dt) {
     }
     const bool was_fresh = fresh;
     fresh = false;
-    if (!input || was_fresh || game_manager->states.ChangePending())
+    if (!input || was_fresh || game_manager->states.ChangePending() || GetCurrentSubStateDeep())
         return;
     switch (input->GetCommand()) {
     case KX::SpecialCommand_Okay:
@@ -69,6 +70,10 @@ void StartScreen::Update(float dt) {
         break;
     case KX::SpecialCommand_Up:
         StartMatch(2, 1);
+        break;
+    case KX::SpecialCommand_Down:
+        if (substates.FindState(StateID_Highscores))
+            PushSubState(StateID_Highscores);
         break;
     case KX::SpecialCommand_Cancel:
         game_manager->Exit(false);
@@ -93,9 +98,12 @@ void StartScreen::Render() {
         RAL::PushMatrix();
         RAL::LoadIdentity();
         RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        const char* lines[4] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
-                                "Esc: quit"};
-        for (int i = 0; i < 4; ++i) {
+        const char* lines[5] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
+                                "Cursor Down: highscores", "Esc: quit"};
+        const int count = substates.FindState(StateID_Highscores) ? 5 : 4;
+        if (count == 4)
+            lines[3] = lines[4];
+        for (int i = 0; i < count; ++i) {
             font->scale = (i == 0 ? 1.6f : 0.8f) * s;
             float width = 0.0f;
             font->Text(lines[i], -1.0f, true, &width, -1.0f);

@@ -8,6 +8,7 @@
 #include "game/game_hooks.h"
 #include "game/game_types.h"
 #include "game/game_info.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
 #include "game/match_options.h"
 #include "game/match_states.h"
