@@ -71,6 +71,7 @@
 #include "engine/render/display_metrics.h"
 #include "engine/render/font.h"
 #include "engine/render/gl_calls.h"
+#include "engine/render/gl_timing.h"
 #include "engine/render/gl_object.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/image_encode.h"

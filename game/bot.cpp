@@ -25,6 +25,14 @@ constexpr u32 kLaserLastBricks = 4;
 // columns the paddle goes aside for one while the balls rise.
 constexpr float kLaserEnergy = 0.5f;
 constexpr int kLaserReach = 6;
+// Rising balls below this row may come back soon: the paddle goes for an
+// extra or a laser shot only when every ball is above it (or the extra is
+// within this many world units).
+constexpr float kSpareRow = 9.0f;
+constexpr float kNearExtra = 6.0f;
+// Hits at most this far from the paddle's centre (a share of its half
+// width), so that the last bounce's jitter cannot make the ball miss.
+constexpr float kAimReach = 0.64f;
 
 // The type of the lowest brick in `column` (CellType_Empty when none).
 u32 LowestBrick(const Level& level, u32 column) {
@@ -94,9 +102,9 @@ float TraceShot(const Level& level, float x, const float dir[2]) {
 float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale) {
     float best = 0.0f, best_value = -1e9f;
     // Offsets from the centre outwards, so that ties keep the safer hit.
-    for (int i = 0; i <= 20; ++i) {
+    for (int i = 0; i <= 16; ++i) {
         const int k = (i & 1) ? (i + 1) / 2 : -(i / 2);
-        const float offset = 0.2f * static_cast<float>(k) * paddle_scale;
+        const float offset = kAimReach * 2.5f * paddle_scale * static_cast<float>(k) / 8.0f;
         const float angle = PaddleBounceAngle(offset, paddle_scale);
         const float dir[2] = {std::sin(angle), -down};
         const float t = TraceShot(level, x, dir);
@@ -115,14 +123,16 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
     const u32 base = match.NumPlayers() == 2 ? index * 5 : 0;
     u32 keys = 0;
     // Where the paddle should be.
-    const Ball* chase = nullptr;
+    const Ball* chase = nullptr;  // the lowest ball coming down
+    const Ball* rising = nullptr;  // the lowest ball going up
     bool glued = false;
     for (const Ball& b : seat.balls) {
         if (!b.active)
             continue;
         glued = glued || b.glued;
-        if (!b.glued && b.dir[1] > 0.0f && (!chase || b.pos[1] > chase->pos[1]))
-            chase = &b;
+        const Ball*& lowest = b.dir[1] > 0.0f ? chase : rising;
+        if (!b.glued && (!lowest || b.pos[1] > lowest->pos[1]))
+            lowest = &b;
     }
     if (!chase || aimed[index] != 1 + chase->index)
         aimed[index] = 0;
@@ -140,13 +150,18 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
                 aimed[index] = 1 + chase->index;
             }
             target[index] = (x - 6.5f) * 2.66666f - (aimed[index] ? offset[index] : 0.0f);
+        } else if (glued) {
+            target[index] = seat.extra.Falling() ? seat.extra.pos[0] : ((frame / 150) % 2 ? 4.0f : -4.0f);
+        } else if (rising && rising->pos[1] > kSpareRow &&
+                   !(seat.extra.Falling() && std::fabs(seat.extra.pos[0] - seat.paddle_x) < kNearExtra)) {
+            // A rising ball still this low may bounce straight back: the
+            // paddle stays under it.
+            target[index] = (rising->pos[0] - 6.5f) * 2.66666f;
         } else if (seat.extra.Falling()) {
             target[index] = seat.extra.pos[0];
-        } else if (glued) {
-            target[index] = ((frame / 150) % 2 ? 4.0f : -4.0f);
         } else if (seat.player->energy > kLaserEnergy) {
-            // Every ball is on its way up: time to burn the nearest brick
-            // within reach whose lowest brick is breakable.
+            // Every ball is high on its way up: time to burn the nearest
+            // brick within reach whose lowest brick is breakable.
             const int here = static_cast<int>(seat.paddle_x * kWorldToCells + 6.5f);
             for (int d = 0; d <= kLaserReach; ++d) {
                 const int c = here + ((d & 1) ? (d + 1) / 2 : -(d / 2));

@@ -35,8 +35,8 @@ class Level;
 // the length of that path.
 float TraceShot(const Level& level, float x, const float dir[2]);
 
-// The hit offset (world units right of the paddle centre, within the
-// paddle's width `paddle_scale`) that sends a ball arriving at column `x`
+// The hit offset (world units right of the paddle centre, at most 1.6 x
+// `paddle_scale`: well inside the paddle's half width) that sends a ball arriving at column `x`
 // with vertical speed `down` (> 0) soonest to a breakable brick; 0 when no
 // offset reaches one.
 float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale);

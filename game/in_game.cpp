@@ -163,6 +163,11 @@ void InGame::ReleaseModels() {
 
 KX::Resources* InGame::SceneResources() { return KX::Resources::Access(); }
 
+KX::ParticleEffectInstance* InGame::CreateParticleEffect(const char* name) {
+    KX::ParticleService* service = game_manager->Services().particles;
+    return service ? service->CreateEffect(KX::GenerateHashFromString(name)) : nullptr;
+}
+
 PlayerInGame* InGame::Seat(u32 index) { return index < seats.size() ? seats[index].get() : nullptr; }
 
 bool InGame::Enter() {
@@ -272,15 +277,30 @@ void InGame::SetVariable(const char* name, const char* value) {
 void InGame::ChangeToSubState(int id) { substates.ChangeToState(id); }
 
 void InGame::PlaySound(u32 seat, u32 sound) {
-    (void)seat;
     KX::SoundService* service = game_manager->Services().sound;
-    if (service && sound < InGameSound_Count)
+    if (!service || sound >= InGameSound_Count)
+        return;
+    // In the duel each seat is heard from its own side.
+    if (num_players == 2)
+        service->PlaySoundAt(sound_ids[sound], KX::Vector3D<float>(seat == 0 ? -0.5f : 0.5f, 0.0f, 0.3f));
+    else
         service->PlaySound(sound_ids[sound]);
 }
 
 void InGame::StopSound(u32 seat, u32 sound) {
-    (void)seat;
-    (void)sound;
+    KX::SoundService* service = game_manager->Services().sound;
+    if (!service || sound >= InGameSound_Count)
+        return;
+    // Stopping stops every voice of the sound: it keeps playing while the
+    // other seat's laser still needs it.
+    if (const PlayerInGame* other = Seat(seat ^ 1u)) {
+        const Laser& l = other->laser;
+        if (l.On() && !other->laser_sfx_stopped &&
+            ((sound == InGameSound_LaserOn && !l.hitting_solid) ||
+             (sound == InGameSound_LaserSolid && l.hitting_solid)))
+            return;
+    }
+    service->StopSound(sound_ids[sound]);
 }
 
 SeatControls InGame::Controls(u32 seat) {

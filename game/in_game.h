@@ -76,6 +76,7 @@ public:
     float MouseSpeed() const override { return mouse_speed; }
     Levels* LevelCatalogue() override { return levels; }
     KX::Resources* SceneResources() override;
+    KX::ParticleEffectInstance* CreateParticleEffect(const char* name) override;
     void SetHudVariable(const char* name, const char* value) override { SetVariable(name, value); }
     float CameraFactor() const override { return camera_factor; }
     float BallSpeed() const override { return ball_speed; }

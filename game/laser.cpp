@@ -17,7 +17,17 @@ Laser::Laser(KX::Resources* resources) : texture(resources, "laser") {
     Reset();
 }
 
+void Laser::SetSparks(KX::ParticleEffectInstance* effect) {
+    sparks.reset(effect);
+    Reset();
+}
+
 void Laser::Reset() {
+    if (sparks) {
+        sparks->Restart(false);
+        sparks->ActivateSpawn(false);
+    }
+    sparks_spawning = false;
     beam.vertex_count = 0;
     beam.write_offset = 0;
     length = 0.0f;
@@ -26,6 +36,8 @@ void Laser::Reset() {
 
 void Laser::Update(float dt, PlayerInGame& player, bool fire) {
     hitting_solid = false;
+    if (sparks)
+        sparks->Update(dt);
     if (player.player->dead) {
         fire = false;
         length = 0.0f;
@@ -73,12 +85,22 @@ void Laser::Update(float dt, PlayerInGame& player, bool fire) {
         length = max_length;
     beam.vertex_count = 0;
     beam.write_offset = 0;
-    if (length <= 0.0f)
+    if (length <= 0.0f) {
+        // The beam is gone: the sparks in the air run out.
+        if (sparks && sparks_spawning)
+            sparks->ActivateSpawn(false);
+        sparks_spawning = false;
         return;
+    }
     const float tip_len = length + tip_offset;
     tip[0] = player.paddle_x;
     tip[1] = player.paddle_y + (tip_len > 2.5f ? tip_len : 2.5f);
     tip[2] = 1.0f;
+    if (sparks) {
+        sparks->SetPosition(tip[0], tip[1], tip[2]);
+        sparks->Play();
+        sparks_spawning = true;
+    }
     scroll += 2.0f * dt;
     while (scroll >= 1.0f)
         scroll -= 1.0f;
@@ -99,6 +121,8 @@ void Laser::Update(float dt, PlayerInGame& player, bool fire) {
 }
 
 void Laser::Render() {
+    if (sparks)
+        sparks->Render();
     if (!beam.vertex_count)
         return;
     RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);

@@ -51,9 +51,16 @@ PlayerInGame::PlayerInGame(MatchHost& h, Players& p, u32 s)
       god_light(h.SceneResources()),
       background(h.SceneResources()),
       shadow(h.SceneResources()),
-      extra(*this) {
+      extra(*this),
+      floating_texts(h.SceneResources(), "font", 16) {
     for (float& c : sound_cooldown)
         c = -1.0f;
+    laser.SetSparks(h.CreateParticleEffect(s == 1 ? "sparks2" : "sparks1"));
+    floating_texts.scale = 0.04f;
+    floating_texts.fade_speed = 2.0f;
+    floating_texts.life = 1.5f;
+    floating_texts.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    floating_texts.velocity = {0.0f, -8.0f, 0.0f};
     for (u32 i = 0; i < 3; ++i)
         balls[i].Reset(i);
     SetupWorlds();
@@ -168,6 +175,7 @@ void PlayerInGame::RecreatePlayerVoxels() {
     balls_released = false;
     paddle_x = 0.0f;
     paddle_y = -12.0f;
+    floating_texts.Clear();
 }
 
 void PlayerInGame::Resurrect() {
@@ -176,6 +184,7 @@ void PlayerInGame::Resurrect() {
     shadow.UpdateBallShadows(balls, 0.0f);
     balls_released = false;
     laser.Reset();
+    floating_texts.Clear();
     god_light.Reset();
     last_ball = 0;
     paddle_x = 0.0f;
@@ -251,7 +260,11 @@ void PlayerInGame::DestroyBrickAt(u32 column, u32 row, Ball* ball) {
     const u32 value = cell->value;
     const bool hard = cell->type == CellType_Hard;
     const u32 points = player->AddScore(hard ? 300 : 100, true);
-    (void)points;
+    if (host.NumPlayers() == 1) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%u", points);
+        floating_texts.Spawn(text, KX::Vector3D<float>(static_cast<float>(column), static_cast<float>(row), 0.0f));
+    }
     level.Set(column, row, 0, 0);
     hit_mode = 0;
     brick_world.DestroyAllVoxelsWithID(static_cast<u8>(value >> 24));
@@ -377,6 +390,7 @@ void PlayerInGame::FocusWinningBrick(float t, float s) {
 
 void PlayerInGame::WinSequence(float dt) {
     if (win_timer <= 0.0f) {
+        floating_texts.Clear();
         hit_mode = 0;
         brick_world.ClearBySet();
         extra_world.report_removals = false;
@@ -417,6 +431,7 @@ void PlayerInGame::Update(float dt, u32& static_triangles, u32& dynamic_triangle
     for (float& c : sound_cooldown)
         c -= dt;
     player->Update(dt);
+    floating_texts.Update(dt);
     // 2. Paddle width.
     if (extra.active_kind == ExtraKind_Extend) {
         paddle_scale += 5.0f * dt;
@@ -640,6 +655,19 @@ void PlayerInGame::Render(bool two_players) {
     }
     laser.Render();
     RAL::DisableRenderFlag(RAL::RenderFlag_DepthTest);
+    if (floating_texts.Count()) {
+        // The flipped y axis turns the glyphs' winding around.
+        RAL::DisableRenderFlag(RAL::RenderFlag_CullFace);
+        RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+        RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
+        RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
+        RAL::PushMatrix();
+        RAL::ScaleXYf(2.66666f, -1.33333f);
+        RAL::Translate3f(-6.0f, -10.0f, 0.67f);
+        floating_texts.Render();
+        RAL::PopMatrix();
+        RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    }
     RAL::PopMatrix();
 }
 

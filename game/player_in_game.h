@@ -16,6 +16,7 @@
 
 #include "game/game_types.h"
 
+#include "engine/effects/floating_texts.h"
 #include "engine/foundation/types.h"
 #include "engine/foundation/vector.h"
 #include "engine/voxel/voxel_space.h"
@@ -95,6 +96,12 @@ public:
     virtual Levels* LevelCatalogue() = 0;
     // The resources scene objects take their textures from (may be null).
     virtual KX::Resources* SceneResources() { return nullptr; }
+    // A new instance of the particle effect `name`, owned by the caller;
+    // null when there is none (no effect service, as in tests).
+    virtual KX::ParticleEffectInstance* CreateParticleEffect(const char* name) {
+        (void)name;
+        return nullptr;
+    }
     // A HUD variable of the match's layout.
     virtual void SetHudVariable(const char* name, const char* value) { (void)name; (void)value; }
     // The camera factor ("camera" setting) and base ball speed (difficulty).
@@ -167,6 +174,9 @@ public:
     Camera camera;
     Shadow shadow;
     Extra extra;
+    // The points of each brick destroyed in the one-player game, drawn in
+    // cell space (x = column, y = row) over the field.
+    KX::FloatingTexts floating_texts;
     float death_timer = 0.0f;
     float paddle_scale = 1.0f;
     float time_scale = 1.0f;

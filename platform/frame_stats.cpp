@@ -6,15 +6,18 @@
 
 namespace KX {
 
-void FrameStats::Record(double update, double render) {
+void FrameStats::Record(double update, double render, double opengl) {
     if (update_ms.capacity() < kReservoirFrames) {
         update_ms.reserve(kReservoirFrames);
         render_ms.reserve(kReservoirFrames);
+        cpu_ms.reserve(kReservoirFrames);
     }
+    const double cpu = std::max(0.0, update + render - opengl);
     ++frames;
     if (update_ms.size() < kReservoirFrames) {
         update_ms.push_back(update);
         render_ms.push_back(render);
+        cpu_ms.push_back(cpu);
         return;
     }
     // Frame number `frames` is kept with probability kReservoirFrames / frames,
@@ -23,6 +26,7 @@ void FrameStats::Record(double update, double render) {
     if (slot < kReservoirFrames) {
         update_ms[slot] = update;
         render_ms[slot] = render;
+        cpu_ms[slot] = cpu;
     }
 }
 
@@ -34,7 +38,7 @@ std::uint64_t FrameStats::NextRandom() {
 }
 
 std::size_t FrameStats::HeldBytes() const {
-    return (update_ms.capacity() + render_ms.capacity()) * sizeof(double);
+    return (update_ms.capacity() + render_ms.capacity() + cpu_ms.capacity()) * sizeof(double);
 }
 
 double FrameStats::Percentile(std::vector<double> values, double p) {
@@ -53,12 +57,13 @@ double FrameStats::FramesPerSecond() const {
 }
 
 std::string FrameStats::Summary() const {
-    char line[256];
+    char line[320];
     std::snprintf(line, sizeof(line),
                   "frames=%zu update_ms_p50=%.3f update_ms_p99=%.3f render_ms_p50=%.3f "
-                  "render_ms_p99=%.3f fps=%.1f",
+                  "render_ms_p99=%.3f cpu_ms_p50=%.3f cpu_ms_p99=%.3f fps=%.1f",
                   Frames(), Percentile(update_ms, 50.0), Percentile(update_ms, 99.0),
-                  Percentile(render_ms, 50.0), Percentile(render_ms, 99.0), FramesPerSecond());
+                  Percentile(render_ms, 50.0), Percentile(render_ms, 99.0), Percentile(cpu_ms, 50.0),
+                  Percentile(cpu_ms, 99.0), FramesPerSecond());
     return line;
 }
 

@@ -1,9 +1,12 @@
 // KX::FrameStats — per-frame timings of a run, summarised at exit.
 //
 // The program entry records how long each frame's update and render took
-// (milliseconds) and the wall time of the whole run; Summary() gives the line
-// printed by "--stats":
-//   frames=N update_ms_p50=A update_ms_p99=B render_ms_p50=C render_ms_p99=D fps=F
+// and how much of that was spent inside OpenGL (milliseconds), and the wall
+// time of the whole run; Summary() gives the line printed by "--stats":
+//   frames=N update_ms_p50=A update_ms_p99=B render_ms_p50=C render_ms_p99=D
+//   cpu_ms_p50=E cpu_ms_p99=G fps=F
+// (one line), where cpu is the engine's and the game's own time: update plus
+// render minus the time inside OpenGL.
 //
 // Memory is bounded whatever the length of the run: the timings live in a
 // reservoir of kReservoirFrames frames, allocated once at the first Record.
@@ -27,8 +30,9 @@ public:
     // Frames kept for the percentiles.
     static constexpr std::size_t kReservoirFrames = 8192;
 
-    // One frame: update and render durations in milliseconds.
-    void Record(double update_ms, double render_ms);
+    // One frame: update and render durations, and the part of both spent
+    // inside OpenGL calls, in milliseconds.
+    void Record(double update_ms, double render_ms, double opengl_ms = 0.0);
     // Wall time of the whole run in seconds (for the frame rate).
     void SetElapsedSeconds(double seconds) { elapsed_seconds = seconds; }
 
@@ -50,6 +54,7 @@ private:
 
     std::vector<double> update_ms;  // kept frames, at most kReservoirFrames
     std::vector<double> render_ms;  // same length and order as update_ms
+    std::vector<double> cpu_ms;     // same length and order as update_ms
     std::size_t frames = 0;
     std::uint64_t random_state = 0x9E3779B97F4A7C15ull;
     double elapsed_seconds = 0.0;

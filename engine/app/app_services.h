@@ -18,6 +18,7 @@
 
 #include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
+#include "engine/foundation/vector.h"
 
 namespace KX {
 
@@ -51,6 +52,14 @@ public:
     // Plays the activated sound `id` once at the listener's position. An id
     // that was not activated (or 0) plays nothing.
     virtual void PlaySound(u32 id) = 0;
+    // The same at `position` (listener space: x right, y up, z towards the
+    // listener); a service without positions plays it at the listener.
+    virtual void PlaySoundAt(u32 id, const Vector3D<float>& position) {
+        (void)position;
+        PlaySound(id);
+    }
+    // Stops every voice playing `id` (looping sounds play until then).
+    virtual void StopSound(u32 id) { (void)id; }
 };
 
 // Streamed music.

@@ -65,6 +65,8 @@ public:
     // SoundService.
     u32 ActivateSound(u32 id) override { return ActivateSoundResource(id); }
     void PlaySound(u32 id) override { Play(id, nullptr); }
+    void PlaySoundAt(u32 id, const Vector3D<float>& position) override { Play(id, &position); }
+    void StopSound(u32 id) override { Stop(id); }
     void SetMasterVolume(float volume) override;
     void UpdateVolume() override;
     void ClearSounds() override;

@@ -69,7 +69,7 @@ failed-expect)
     ;;
 frames-stats)
     run 0 --test-states --frames 5 --stats
-    grep -Eq '^frames=5 update_ms_p50=[0-9.]+ update_ms_p99=[0-9.]+ render_ms_p50=[0-9.]+ render_ms_p99=[0-9.]+ fps=[0-9.]+$' out.txt ||
+    grep -Eq '^frames=5 update_ms_p50=[0-9.]+ update_ms_p99=[0-9.]+ render_ms_p50=[0-9.]+ render_ms_p99=[0-9.]+ cpu_ms_p50=[0-9.]+ cpu_ms_p99=[0-9.]+ fps=[0-9.]+$' out.txt ||
         fail "no statistics line"
     # A frame limit holds the loop back: 16 frames at 20 per second take at
     # least 0.75 s (the first frame starts the schedule), so the rate can only

@@ -81,7 +81,7 @@ TEST(BotAimTest, BestPaddleOffsetSendsTheBallToABreakableBrick) {
         Fill(level, c.bricks);
         const float offset = Zubrik::BestPaddleOffset(level, c.x, down, c.scale);
         EXPECT_EQ((offset > 0.0f) - (offset < 0.0f), c.sign) << offset;
-        EXPECT_LE(std::fabs(offset), 2.0f * c.scale + 1e-4f) << "within the paddle";
+        EXPECT_LE(std::fabs(offset), 1.6f * c.scale + 1e-4f) << "well within the paddle";
         if (c.bricks.size() != 0) {
             // The chosen hit reaches a breakable brick, as the ball bounces.
             const float angle = Zubrik::PaddleBounceAngle(offset, c.scale);

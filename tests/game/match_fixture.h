@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/settings.h"
@@ -33,6 +34,28 @@ std::vector<u32> LevelPixels(const std::vector<std::string>& rows);
 void WriteCatalogue(const std::string& folder, const std::vector<std::vector<u32>>& images,
                     u32 checksum = 0, bool seal_wrong = false);
 
+// A particle effect that records what the game asks of it.
+class RecordingEffect : public KX::ParticleEffectInstance {
+public:
+    explicit RecordingEffect(std::string effect_name) : name(std::move(effect_name)) {}
+    void Update(float dt) override { updated += dt; }
+    void Render() override { ++renders; }
+    void SetPosition(float x, float y, float z) override { position = {x, y, z}; }
+    void SetMasterAlpha(float alpha) override { (void)alpha; }
+    void Play() override { spawning = true; }
+    void Restart(bool keep_particles) override {
+        (void)keep_particles;
+        spawning = true;
+    }
+    void ActivateSpawn(bool on) override { spawning = on; }
+
+    std::string name;
+    float updated = 0.0f;
+    u32 renders = 0;
+    KX::Vector3D<float> position;
+    bool spawning = false;
+};
+
 class FakeMatch : public Zubrik::MatchHost {
 public:
     // A match of `players` seats on `levels` (may be null).
@@ -51,6 +74,11 @@ public:
     void NextLevel() override { ++next_level_calls; }
     Zubrik::Levels* LevelCatalogue() override { return levels; }
     float BallSpeed() const override { return ball_speed; }
+    KX::ParticleEffectInstance* CreateParticleEffect(const char* name) override {
+        RecordingEffect* effect = new RecordingEffect(name);
+        effects.push_back(effect);
+        return effect;
+    }
 
     // Runs every seat for `frames` frames of 1/60 s.
     void Run(u32 frames);
@@ -70,6 +98,7 @@ public:
     };
     std::vector<Sound> sounds;
     std::vector<int> substates;
+    std::vector<RecordingEffect*> effects;  // owned by the seats
     u32 next_level_calls = 0;
     float ball_speed = 1.3f;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/foundation/random.h"
 #include "game/player_data.h"
@@ -221,6 +222,58 @@ TEST_F(SeatTest, LaserBurnsTheBrickAboveThePaddleAndCostsEnergy) {
     EXPECT_EQ(match.players.achievement_info.shot_hard_bricks, 1u);
     EXPECT_EQ(match.SoundCount(0, Zubrik::InGameSound_Explode), 1u);
     EXPECT_EQ(match.players.achievement_info.shot_normal_bricks, 1u);
+}
+
+TEST_F(SeatTest, SparksSprayFromTheBeamTipWhileItIsOut) {
+    FakeMatch match(2, levels.get());
+    ASSERT_EQ(match.effects.size(), 2u);
+    EXPECT_EQ(match.effects[0]->name, "sparks1");
+    EXPECT_EQ(match.effects[1]->name, "sparks2");
+    Zubrik::PlayerInGame& seat = *match.seats[0];
+    ZubrikTest::RecordingEffect& sparks = *match.effects[0];
+    EXPECT_FALSE(sparks.spawning) << "no beam, no sparks";
+    for (int i = 0; i < 10; ++i)
+        seat.laser.Update(1.0f / 60.0f, seat, true);
+    EXPECT_TRUE(sparks.spawning);
+    EXPECT_NEAR(sparks.updated, 10.0f / 60.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(sparks.position.x, seat.paddle_x);
+    EXPECT_FLOAT_EQ(sparks.position.y, seat.laser.tip[1]);
+    EXPECT_GE(sparks.position.y, seat.paddle_y + 2.5f);
+    // Released, the beam retracts; once it is gone the sparks run out.
+    for (int i = 0; i < 60 && seat.laser.On(); ++i)
+        seat.laser.Update(1.0f / 60.0f, seat, false);
+    EXPECT_FALSE(seat.laser.On());
+    seat.laser.Update(1.0f / 60.0f, seat, false);
+    EXPECT_FALSE(sparks.spawning);
+    EXPECT_FALSE(match.effects[1]->spawning) << "the other seat's sparks never started";
+}
+
+TEST_F(SeatTest, DestroyedBricksShowTheirPointsOnlyInTheOnePlayerGame) {
+    for (u32 players : {1u, 2u}) {
+        SCOPED_TRACE(players);
+        FakeMatch match(players, levels.get());
+        Zubrik::PlayerInGame& seat = *match.seats[0];
+        seat.DestroyBrickAt(6, 3, nullptr);
+        if (players == 2) {
+            EXPECT_EQ(seat.floating_texts.Count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(seat.floating_texts.Count(), 1u);
+        const KX::FloatingText& t = seat.floating_texts.At(0);
+        EXPECT_STREQ(t.text, std::to_string(seat.player->score).c_str());
+        EXPECT_FLOAT_EQ(t.position.x, 6.0f);
+        EXPECT_FLOAT_EQ(t.position.y, 3.0f);
+        EXPECT_FLOAT_EQ(t.scale, 0.04f);
+        EXPECT_FLOAT_EQ(t.velocity.y, -8.0f);
+        // They float up for 0.75 s, and a new life starts without them.
+        match.Run(30);
+        EXPECT_EQ(seat.floating_texts.Count(), 1u);
+        EXPECT_LT(seat.floating_texts.At(0).position.y, 3.0f);
+        seat.DestroyBrickAt(5, 3, nullptr);
+        EXPECT_EQ(seat.floating_texts.Count(), 2u);
+        seat.Resurrect();
+        EXPECT_EQ(seat.floating_texts.Count(), 0u);
+    }
 }
 
 TEST_F(SeatTest, NoEnergyNoBeam) {

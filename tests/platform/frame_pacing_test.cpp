@@ -95,18 +95,18 @@ TEST(FrameStatsTest, AMillionFramesHoldNoMoreMemoryThanTheFirst) {
         stats.Record((i % 10000) / 100.0, i % 100 == 0 ? 50.0 : 2.0);
     EXPECT_EQ(stats.Frames(), 1000000u);
     EXPECT_EQ(stats.HeldBytes(), held);
-    EXPECT_LE(held, 2 * FrameStats::kReservoirFrames * sizeof(double));
+    EXPECT_LE(held, 3 * FrameStats::kReservoirFrames * sizeof(double));
 
     // The kept frames are a uniform sample of the whole run.
     stats.SetElapsedSeconds(1000.0);
     const std::string summary = stats.Summary();
-    double up50 = 0, up99 = 0, rp50 = 0, rp99 = 0, fps = 0;
+    double up50 = 0, up99 = 0, rp50 = 0, rp99 = 0, cpu50 = 0, cpu99 = 0, fps = 0;
     unsigned long frames = 0;
     ASSERT_EQ(std::sscanf(summary.c_str(),
                           "frames=%lu update_ms_p50=%lf update_ms_p99=%lf render_ms_p50=%lf "
-                          "render_ms_p99=%lf fps=%lf",
-                          &frames, &up50, &up99, &rp50, &rp99, &fps),
-              6)
+                          "render_ms_p99=%lf cpu_ms_p50=%lf cpu_ms_p99=%lf fps=%lf",
+                          &frames, &up50, &up99, &rp50, &rp99, &cpu50, &cpu99, &fps),
+              8)
         << summary;
     EXPECT_EQ(frames, 1000000u);
     EXPECT_NEAR(up50, 50.0, 2.0) << summary;
