@@ -5,8 +5,11 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
+#include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/levels.h"
 #include "game/match_options.h"
 #include "game/player_data.h"
@@ -140,6 +143,7 @@ bool Win1p::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    LeaderBoardHandler::Access()->OfferMatchScore(match.players->player[0].score, KX::Settings::Access());
     match.LevelWon();
     match.SetVariable("enable_pause", "0");
     return MatchPanel::Enter();
@@ -212,6 +216,7 @@ bool GameOver::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    LeaderBoardHandler::Access()->OfferMatchScore(match.players->player[0].score, KX::Settings::Access());
     match.SetVariable("enable_pause", "0");
     return MatchPanel::Enter();
 }
@@ -226,7 +231,9 @@ void GameOver::Update(float dt) {
     shown += dt;
     if (game_manager->states.ChangePending() || parent->substates.ChangePending() || ActiveSubState())
         return;
-    if (Clicked("back_click"))
+    if (Clicked("hiscores_click"))
+        PushSubState(StateID_Highscores);
+    else if (Clicked("back_click"))
         game_manager->ChangeToState(StateID_Title);
     else if (Clicked("play_click"))
         parent->substates.ChangeToState(StateID_TryAgain);

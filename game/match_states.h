@@ -4,7 +4,7 @@
 //
 // Each panel is a layout; its buttons set layout variables that the panel
 // reads once per frame ("nextlevel_click", "continue_click", "quit_click",
-// "play_click", "back_click", "resume_click"). The buttons are bound to the
+// "play_click", "back_click", "hiscores_click", "resume_click"). The buttons are bound to the
 // okay and cancel keys, so the keyboard and pads answer the panels too; the
 // pause screen also closes on Esc and the pause key itself.
 #pragma once
