@@ -524,6 +524,10 @@ int main(int argc, char** argv) {
     //     audio and GPU payloads while the context still exists, detach the
     //     script's pads, close the window, then the platform services. The
     //     game manager and the other singletons are destroyed at process exit.
+    // Score requests on their way (a score entered just before quitting)
+    // get a moment to finish, so the saved tables know which posts arrived;
+    // one that does not finish in time is kept and sent at the next start.
+    leaderboards.Flush(2.0);
     game_manager->Exit(false);
     game_manager->Sleep();
     music_manager.UnInit();

@@ -16,6 +16,7 @@
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
+#include "game/highscores.h"
 #include "game/levels.h"
 #include "game/match_options.h"
 #include "game/match_states.h"
@@ -117,6 +118,7 @@ InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), le
     }
     substates.RegisterState(new PauseScreen(*this));
     GameOver* over = new GameOver(*this);
+    over->substates.RegisterState(new Highscores());
     over->substates.RegisterState(new PauseScreen(*this));
     substates.RegisterState(over);
     for (MatchPanel* panel : std::initializer_list<MatchPanel*>{new Countdown(*this), new WinLose2p(*this), new Win1p(*this)}) {

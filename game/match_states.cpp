@@ -4,7 +4,11 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
+#include "engine/foundation/settings.h"
+#include "engine/layout/layout.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/match_options.h"
 #include "game/player_data.h"
 
@@ -92,6 +96,7 @@ bool Win1p::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    LeaderBoardHandler::Access()->OfferMatchScore(match.players->player[0].score, KX::Settings::Access());
     match.LevelWon();
     return MatchPanel::Enter();
 }
@@ -164,6 +169,7 @@ bool GameOver::Enter() {
     std::snprintf(text, sizeof(text), "%u", match.players->player[0].score);
     if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
         l->SetVariable("score", text);
+    LeaderBoardHandler::Access()->OfferMatchScore(match.players->player[0].score, KX::Settings::Access());
     return MatchPanel::Enter();
 }
 
@@ -173,7 +179,13 @@ void GameOver::Update(float dt) {
     if (game_manager->states.ChangePending() || parent->substates.ChangePending() || ActiveSubState())
         return;
     const KX::SpecialCommand c = Command();
-    if (c == KX::SpecialCommand_Okay)
+    KX::Layout* layout = dynamic_cast<KX::Layout*>(GetLayout(KX::GameStateLayout_Normal));
+    if ((layout && KX::SettingToBool(layout->FindVariable("hiscores_click")->text.c_str())) ||
+        c == KX::SpecialCommand_Up) {
+        if (layout)
+            layout->SetVariable("hiscores_click", "0");
+        PushSubState(StateID_Highscores);
+    } else if (c == KX::SpecialCommand_Okay)
         parent->substates.ChangeToState(StateID_TryAgain);
     else if (c == KX::SpecialCommand_Cancel)
         game_manager->ChangeToState(StateID_Title);

@@ -93,7 +93,7 @@ public:
     explicit GameOver(InGame& match);
     bool Enter() override;
     void Update(float dt) override;
-    const char* PanelText() const override { return "Game over  -  Space: try again   Esc: quit"; }
+    const char* PanelText() const override { return "Game over  -  Space: try again   Cursor Up: highscores   Esc: quit"; }
 };
 
 }  // namespace Zubrik

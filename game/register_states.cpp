@@ -5,7 +5,9 @@
 #include "engine/app/game_manager.h"
 #include "engine/foundation/text_crypt.h"
 #include "game/game_info.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/match_states.h"
 #include "game/placeholder_state.h"
 #include "game/start_screen.h"
@@ -14,8 +16,14 @@ namespace Zubrik {
 
 void RegisterStates(KX::GameManager& game_manager) {
     KX::TextCrypt::key = DataFileKey();
-    game_manager.RegisterState(new StartScreen(StateID_Placeholder, "Zubrik"));
-    game_manager.RegisterState(new StartScreen(StateID_Title, "Zubrik"));
+    // The score tables exist before the leaderboards file is read.
+    LeaderBoardHandler::Access()->RegisterLeaderboards(&game_manager);
+    // The start screen and the title both open the highscores.
+    for (int id : {static_cast<int>(StateID_Placeholder), static_cast<int>(StateID_Title)}) {
+        StartScreen* screen = new StartScreen(id, "Zubrik");
+        screen->substates.RegisterState(new Highscores());
+        game_manager.RegisterState(screen);
+    }
     game_manager.RegisterState(new InGame());
     game_manager.RegisterState(new StartScreen(StateID_Finish, "Every level cleared!"));
 }

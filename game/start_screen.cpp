@@ -2,10 +2,14 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/foundation/hash.h"
+#include "engine/foundation/settings.h"
+#include "engine/online/leaderboards.h"
 #include "engine/render/font.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
+#include "game/highscores.h"
 #include "game/in_game.h"
+#include "game/leaderboard_handler.h"
 #include "game/levels.h"
 #include "game/match_options.h"
 #include "game/match_states.h"
@@ -25,6 +29,12 @@ bool StartScreen::Enter() {
     if (font)
         font->AddRef();
     ShowMousePointer(true, false);
+    // Until the menus exist this screen stands in for the welcome and login
+    // screens: a player named in the settings is logged in to the score
+    // service (the same login again sends nothing).
+    KX::Settings* store = KX::Settings::Access();
+    if (!store->Get(g_username_setting).IsEmpty() && !store->Get(KX::g_online_score_mail).IsEmpty())
+        LeaderBoardHandler::Access()->UpdateLoginStatusBySettings(store);
     return KX::GameState::Enter();
 }
 
@@ -52,7 +62,7 @@ void StartScreen::Update(float dt) {
     }
     const bool was_fresh = fresh;
     fresh = false;
-    if (!input || was_fresh || game_manager->states.ChangePending())
+    if (!input || was_fresh || game_manager->states.ChangePending() || GetCurrentSubStateDeep())
         return;
     switch (input->GetCommand()) {
     case KX::SpecialCommand_Okay:
@@ -60,6 +70,10 @@ void StartScreen::Update(float dt) {
         break;
     case KX::SpecialCommand_Up:
         StartMatch(2, 1);
+        break;
+    case KX::SpecialCommand_Down:
+        if (substates.FindState(StateID_Highscores))
+            PushSubState(StateID_Highscores);
         break;
     case KX::SpecialCommand_Cancel:
         game_manager->Exit(false);
@@ -84,9 +98,12 @@ void StartScreen::Render() {
         RAL::PushMatrix();
         RAL::LoadIdentity();
         RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        const char* lines[4] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
-                                "Esc: quit"};
-        for (int i = 0; i < 4; ++i) {
+        const char* lines[5] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
+                                "Cursor Down: highscores", "Esc: quit"};
+        const int count = substates.FindState(StateID_Highscores) ? 5 : 4;
+        if (count == 4)
+            lines[3] = lines[4];
+        for (int i = 0; i < count; ++i) {
             font->scale = (i == 0 ? 1.6f : 0.8f) * s;
             float width = 0.0f;
             font->Text(lines[i], -1.0f, true, &width, -1.0f);

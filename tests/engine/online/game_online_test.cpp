@@ -3,13 +3,16 @@
 // start.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/foundation/settings.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/online/leaderboards.h"
+#include "engine/foundation/files.h"
 #include "game/game_info.h"
+#include "game/leaderboard_handler.h"
 #include "tests/support/score_server_process.h"
 #include "tests/support/temp_home.h"
 
@@ -59,6 +62,78 @@ TEST(GameOnline, TheGameSendsAQueuedScoreAtItsNextStart) {
         KXTest::RunAndCapture({ZUBRIK_SCORE_SERVER, "--db", db, "--count-scores"}, count_status);
     EXPECT_EQ("1\n", count);
     EXPECT_NE(std::string::npos, server.Log().find("\"cmd\":\"add\",\"status\":200"));
+    settings->Defaults();
+}
+
+// A player named in the settings starts a match from the start screen, as a
+// person does; the bot clears level 1. The game registers the player, posts
+// the score, and the service's list of the table shows it under the name.
+TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "the game needs a display (test.sh runs the suite under Xvfb)";
+    KXTest::TempHome home;
+    const std::string db = "sqlite:" + home.Path() + "/scores.db";
+    KXTest::ScoreServerProcess server(ZUBRIK_SCORE_SERVER, home.Path());
+    ASSERT_TRUE(server.Start({"--db", db}));
+    // A small window; the player and the service in the settings.
+    const std::string folder = home.Path() + "/Kxsoft/Zubrik";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+    FILE* f = std::fopen((folder + "/settings.dat").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f,
+                 "<settings><window_left value=\"0\"/><window_top value=\"0\"/><window_right value=\"160\"/>"
+                 "<window_bottom value=\"120\"/><window_maximized value=\"0\"/><difficulty value=\"1\"/>"
+                 "<username value=\"Ada\"/><online_score_mail value=\"ada@example.org\"/>"
+                 "<online_endpoint value=\"%s\"/></settings>",
+                 server.Endpoint().c_str());
+    ASSERT_EQ(0, std::fclose(f));
+
+    int status = -1;
+    const std::string script = std::string(ZUBRIK_ONLINE_TEST_DATA) + "/online_match.zs";
+    const std::string out =
+        KXTest::RunAndCapture({ZUBRIK_GAME, "--script", script, "--bot", "--seed", "5", "--fixed-step",
+                               "--draw-every", "8", "--frames", "40000"},
+                              status);
+    ASSERT_EQ(0, status) << out;
+    const std::string log = server.Log();
+    EXPECT_NE(std::string::npos, log.find("\"cmd\":\"register\",\"status\":200")) << log;
+    EXPECT_NE(std::string::npos, log.find("\"cmd\":\"add\",\"status\":200")) << log;
+
+    // The game's own table has the line under the player's name, and no post
+    // is left waiting.
+    Settings* settings = Settings::Access();
+    Leaderboards::RegisterSettings(settings);
+    settings->Defaults();
+    settings->Set(g_online_endpoint, server.Endpoint().c_str());
+    u64 score = 0;
+    {
+        Leaderboards boards(settings);
+        Zubrik::LeaderBoardHandler::Access()->UseLeaderboards(&boards);
+        const char* previous = TextCrypt::key;
+        TextCrypt::key = Zubrik::DataFileKey();
+        boards.LoadFile();
+        TextCrypt::key = previous;
+        EXPECT_TRUE(boards.QueuedPosts().empty());
+        EXPECT_STREQ("ada@example.org", boards.mail.c_str());
+        for (const Leaderboard_TableEntry* e : boards.GetTableByID(1)->local_entries)
+            if (e->name == "Ada")
+                score = e->score;
+        ASSERT_GT(score, 0u) << "no line of the player in the local table";
+
+        // The service's list of the "Normal" table, as the highscores screen
+        // fetches it.
+        boards.SetLeaderboardMode(1);
+        Leaderboard_Table* normal = boards.GetTableByID(1);
+        EXPECT_EQ(nullptr, normal->GetEntryByRank(1, false));  // requested
+        ASSERT_TRUE(boards.Flush(10.0));
+        bool listed = false;
+        for (u32 rank = 1; rank <= 25; ++rank)
+            if (const Leaderboard_TableEntry* e = normal->GetEntryByRank(rank, false))
+                listed = listed || (e->name == "Ada" && e->score == score);
+        EXPECT_TRUE(listed) << "the service does not list Ada with " << score;
+        Zubrik::LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
+    }
+    EXPECT_EQ(0, server.Stop());
     settings->Defaults();
 }
 
