@@ -198,6 +198,11 @@ public:
         KX::GameState* s = game_manager.DeepestState();
         return s ? s->id : -1;
     }
+    std::string LayoutVariable(const std::string& name) override {
+        KX::GameState* s = game_manager.DeepestState();
+        KX::Layout* layout = s ? dynamic_cast<KX::Layout*>(s->GetLayout(KX::GameStateLayout_Normal)) : nullptr;
+        return layout ? std::string(layout->FindVariable(name.c_str())->text.c_str()) : std::string();
+    }
     bool SavePNG(const std::string& path, const unsigned char* rgba, int width, int height) override {
         if (!rgba || width <= 0 || height <= 0)
             return false;

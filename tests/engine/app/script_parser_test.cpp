@@ -87,6 +87,30 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
     EXPECT_EQ(script.pads, 2);
 }
 
+TEST(ScriptParserTest, WaitVarKeepsTheRestOfTheLineAsTheText) {
+    struct Case {
+        const char* line;
+        const char* name;
+        int frames;
+        const char* text;
+    } kCases[] = {
+        {"wait-var name0 600 1.  Ada Lovelace", "name0", 600, "1.  Ada Lovelace"},
+        {"wait-var score9 0 1000", "score9", 0, "1000"},
+        {"wait-var score9 12", "score9", 12, ""},
+    };
+    for (const Case& k : kCases) {
+        KX::Script script;
+        std::string error;
+        ASSERT_TRUE(KX::ParseScript(k.line, script, error)) << error;
+        ASSERT_EQ(1u, script.commands.size());
+        const KX::ScriptCommand& c = script.commands[0];
+        EXPECT_EQ(KX::ScriptOp_WaitVariable, c.op);
+        EXPECT_EQ(k.name, c.text);
+        EXPECT_EQ(k.frames, c.value2);
+        EXPECT_EQ(k.text, c.text2) << k.line;
+    }
+}
+
 TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
     struct Case {
         const char* line;
@@ -114,6 +138,9 @@ TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
         {"window", "\"window\" needs \"focus-lost\""},
         {"window closed", "\"window\" needs \"focus-lost\""},
         {"window focus-lost now", "\"window\" needs \"focus-lost\""},
+        {"wait-var", "\"wait-var\" needs a variable name"},
+        {"wait-var name0", "\"wait-var\" needs a variable name"},
+        {"wait-var name0 -1 Ada", "\"wait-var\" needs a variable name"},
         {"expect-screen-saver", "needs \"on\" or \"off\""},
         {"expect-screen-saver maybe", "needs \"on\" or \"off\""},
         {"quit now", "takes no argument"},
