@@ -34,12 +34,50 @@ constexpr float kNearExtra = 6.0f;
 // width), so that the last bounce's jitter cannot make the ball miss.
 constexpr float kAimReach = 0.64f;
 
-// The type of the lowest brick in `column` (CellType_Empty when none).
-u32 LowestBrick(const Level& level, u32 column) {
+// The type of the lowest brick in `column` (CellType_Empty when none) and,
+// in `row` when given, its row.
+u32 LowestBrick(const Level& level, u32 column, int* row = nullptr) {
     for (int r = static_cast<int>(Level::kRows) - 1; r >= 0; --r)
-        if (const u32 type = level.GetType(column, static_cast<u32>(r)))
+        if (const u32 type = level.GetType(column, static_cast<u32>(r))) {
+            if (row)
+                *row = r;
             return type;
+        }
     return CellType_Empty;
+}
+
+// The lowest brick of `column` is hard and shields a breakable one above.
+bool ShieldsBreakable(const Level& level, u32 column) {
+    int row = 0;
+    if (LowestBrick(level, column, &row) != CellType_Hard)
+        return false;
+    for (int r = row - 1; r >= 0; --r)
+        if (level.GetType(column, static_cast<u32>(r)) == CellType_Normal)
+            return true;
+    return false;
+}
+
+// Some column's lowest brick is hard and shields a breakable one: the
+// laser's energy is kept for those.
+bool HasShieldedBricks(const Level& level) {
+    for (u32 c = 0; c < Level::kColumns; ++c)
+        if (ShieldsBreakable(level, c))
+            return true;
+    return false;
+}
+
+// Laser energy that burns through the lowest brick of `column` in one go
+// (beam growth at 0.25 per second, burning at 0.5, a hard brick in 0.5 s
+// less what it already glows), with a little to spare.
+float EnergyToBurn(const Level& level, u32 column) {
+    int row = 0;
+    const u32 type = LowestBrick(level, column, &row);
+    const Cell* cell = level.GetCell(column, static_cast<u32>(row));
+    if (type == CellType_Empty || !cell)
+        return 1e9f;
+    const float burn_seconds = (1.0f - cell->burn) / (type == CellType_Hard ? 2.0f : 6.0f);
+    const float grow_seconds = (24.0f - 1.3333f * static_cast<float>(row)) / 70.0f;
+    return 0.5f * burn_seconds + 0.25f * grow_seconds + 0.05f;
 }
 
 }  // namespace
@@ -99,7 +137,7 @@ float TraceShot(const Level& level, float x, const float dir[2]) {
     return -kMaxLength;
 }
 
-float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale) {
+float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale, bool* reaches) {
     float best = 0.0f, best_value = -1e9f;
     // Offsets from the centre outwards, so that ties keep the safer hit.
     for (int i = 0; i <= 16; ++i) {
@@ -114,6 +152,8 @@ float BestPaddleOffset(const Level& level, float x, float down, float paddle_sca
             best = offset;
         }
     }
+    if (reaches)
+        *reaches = best_value >= 0.0f;
     return best_value >= 0.0f ? best : 0.0f;
 }
 
@@ -146,7 +186,9 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
             // The aim is chosen once the ball is below the bricks, where the
             // field it will fly back into no longer changes on its way down.
             if (!aimed[index] && chase->pos[1] > static_cast<float>(Level::kRows)) {
-                offset[index] = BestPaddleOffset(seat.level, x, chase->dir[1], seat.paddle_scale);
+                bool reaches = true;
+                offset[index] = BestPaddleOffset(seat.level, x, chase->dir[1], seat.paddle_scale, &reaches);
+                shut_in[index] = !reaches;
                 aimed[index] = 1 + chase->index;
             }
             target[index] = (x - 6.5f) * 2.66666f - (aimed[index] ? offset[index] : 0.0f);
@@ -159,21 +201,34 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
             target[index] = (rising->pos[0] - 6.5f) * 2.66666f;
         } else if (seat.extra.Falling()) {
             target[index] = seat.extra.pos[0];
-        } else if (seat.player->energy > kLaserEnergy) {
+        } else {
             // Every ball is high on its way up: time to burn the nearest
-            // brick within reach whose lowest brick is breakable.
+            // brick within reach whose lowest brick is breakable, or, when
+            // the balls cannot reach any breakable brick, the nearest hard
+            // brick that shields one.
             const int here = static_cast<int>(seat.paddle_x * kWorldToCells + 6.5f);
-            for (int d = 0; d <= kLaserReach; ++d) {
+            const bool open = seat.player->energy > kLaserEnergy && !HasShieldedBricks(seat.level);
+            const int reach = shut_in[index] ? 2 * static_cast<int>(Level::kColumns) : kLaserReach;
+            for (int d = 0; d <= reach && (open || shut_in[index]); ++d) {
                 const int c = here + ((d & 1) ? (d + 1) / 2 : -(d / 2));
-                if (c >= 0 && c < static_cast<int>(Level::kColumns) &&
-                    LowestBrick(seat.level, static_cast<u32>(c)) == CellType_Normal) {
+                if (c < 0 || c >= static_cast<int>(Level::kColumns))
+                    continue;
+                const u32 column = static_cast<u32>(c);
+                const bool wanted = shut_in[index]
+                                        ? ShieldsBreakable(seat.level, column) &&
+                                              seat.player->energy >= EnergyToBurn(seat.level, column)
+                                        : LowestBrick(seat.level, column) == CellType_Normal;
+                if (wanted) {
                     target[index] = (static_cast<float>(c) + 0.5f - 6.5f) * 2.66666f;
                     break;
                 }
             }
         }
     }
-    const float dx = target[index] - seat.paddle_x;
+    // While the laser burns a brick the paddle holds still (a moving beam
+    // heats several bricks and burns none); the burn stops when a ball
+    // comes close.
+    const float dx = firing[index] && seat.laser.On() ? 0.0f : target[index] - seat.paddle_x;
     const bool two = match.NumPlayers() == 2;
     // In the duel a seat steers with up and down (its field is turned).
     if (dx < -0.3f)
@@ -188,15 +243,21 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
         glued_time[index] = 0.0f;
         // The laser at a hard brick straight above, while no ball is close.
         const float column_f = seat.paddle_x * kWorldToCells + 6.5f;
-        const u32 first = LowestBrick(seat.level, static_cast<u32>(column_f < 0.0f ? 0.0f : column_f));
+        const u32 column = static_cast<u32>(column_f < 0.0f ? 0.0f : column_f);
+        const u32 first = LowestBrick(seat.level, column);
         const bool ball_close = chase && chase->pos[1] > 13.0f;
         // Breakable bricks are left to the ball while energy is short
-        // (except the last few), hard ones only the laser clears.
-        const float need = firing[index] ? 0.05f : kLaserEnergy;
-        const bool worth_it = first == CellType_Hard ||
-                              (first == CellType_Normal &&
-                               (seat.level.normal_remaining <= kLaserLastBricks || seat.player->energy > need));
-        firing[index] = worth_it && seat.player->energy > 0.15f && !ball_close;
+        // (except the last few). A hard brick is worth the energy only when
+        // it shields a breakable one and the energy burns it through in one
+        // go: a half-burnt brick cools down again.
+        const float energy = seat.player->energy;
+        bool worth_it = false;
+        if (first == CellType_Normal)
+            worth_it = seat.level.normal_remaining <= kLaserLastBricks ||
+                       (!HasShieldedBricks(seat.level) && energy > (firing[index] ? 0.05f : kLaserEnergy));
+        else if (first == CellType_Hard)
+            worth_it = ShieldsBreakable(seat.level, column) && (firing[index] || energy >= EnergyToBurn(seat.level, column));
+        firing[index] = worth_it && energy > 0.0f && !ball_close;
         if (firing[index])
             keys |= 1u << (base + 4);
     }

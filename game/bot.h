@@ -38,8 +38,9 @@ float TraceShot(const Level& level, float x, const float dir[2]);
 // The hit offset (world units right of the paddle centre, at most 1.6 x
 // `paddle_scale`: well inside the paddle's half width) that sends a ball arriving at column `x`
 // with vertical speed `down` (> 0) soonest to a breakable brick; 0 when no
-// offset reaches one.
-float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale);
+// offset reaches one (then `reaches`, when given, is set false).
+float BestPaddleOffset(const Level& level, float x, float down, float paddle_scale,
+                       bool* reaches = nullptr);
 
 class Bot {
 public:
@@ -62,6 +63,9 @@ private:
     float offset[2] = {0, 0};
     u32 aimed[2] = {0, 0};
     bool firing[2] = {false, false};  // the laser was held last frame
+    // The last aim found no breakable brick a ball could reach: the laser
+    // must open a way through hard bricks.
+    bool shut_in[2] = {false, false};
 };
 
 }  // namespace Zubrik
