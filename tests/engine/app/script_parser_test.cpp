@@ -176,17 +176,16 @@ TEST(FrameStatsTest, PercentilesAndSummaryLine) {
 
     KX::FrameStats stats;
     for (int i = 0; i < 4; ++i)
-        stats.Record(1.0, 2.0 + i, 1.5 + i);
+        stats.Record(1.0, 2.0 + i, 1.5);
     stats.SetElapsedSeconds(0.5);
     EXPECT_EQ(stats.Summary(),
               "frames=4 update_ms_p50=1.000 update_ms_p99=1.000 render_ms_p50=3.000 "
               "render_ms_p99=5.000 cpu_ms_p50=1.500 cpu_ms_p99=1.500 fps=8.0");
-    // Without OpenGL time the whole frame is the program's own; more OpenGL
-    // time than the frame took (clock granularity) counts as none.
+    // Without its own measure the whole frame counts as the program's.
     KX::FrameStats plain;
     plain.Record(1.0, 2.0);
-    plain.Record(1.0, 0.5, 3.0);
-    EXPECT_NE(plain.Summary().find("cpu_ms_p50=0.000 cpu_ms_p99=3.000"), std::string::npos) << plain.Summary();
+    plain.Record(1.0, 0.5, 0.25);
+    EXPECT_NE(plain.Summary().find("cpu_ms_p50=0.250 cpu_ms_p99=3.000"), std::string::npos) << plain.Summary();
 }
 
 }  // namespace
