@@ -198,6 +198,11 @@ public:
         KX::GameState* s = game_manager.DeepestState();
         return s ? s->id : -1;
     }
+    std::string LayoutVariable(const std::string& name) override {
+        KX::GameState* s = game_manager.DeepestState();
+        KX::Layout* layout = s ? dynamic_cast<KX::Layout*>(s->GetLayout(KX::GameStateLayout_Normal)) : nullptr;
+        return layout ? std::string(layout->FindVariable(name.c_str())->text.c_str()) : std::string();
+    }
     bool SavePNG(const std::string& path, const unsigned char* rgba, int width, int height) override {
         if (!rgba || width <= 0 || height <= 0)
             return false;
@@ -465,8 +470,8 @@ int main(int argc, char** argv) {
             args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0 || args.draw_every > 1,
             KX::GLBinding::SwapIntervalActive(), KX::GLBinding::DisplayRefreshRate(window.get())));
     KX::FrameStats stats;
-    // With --stats the time inside OpenGL is measured too, to tell the
-    // program's own time per frame from the renderer's.
+    // With --stats the processor time inside OpenGL is measured too, to
+    // tell the program's own time per frame from the renderer's.
     std::unique_ptr<KX::GLTimingScope> gl_timing;
     if (args.stats)
         gl_timing.reset(new KX::GLTimingScope());
@@ -490,13 +495,15 @@ int main(int argc, char** argv) {
         const bool draw = frames % args.draw_every == 0 || (runner && runner->ScreenshotPending());
         const double t0 = KX::GetTimeSinceBoot();
         const double gl0 = gl_timing ? gl_timing->Seconds() : 0.0;
+        const double cpu0 = KX::GetThreadProcessorSeconds();
         game_manager->Update();
         const double t1 = KX::GetTimeSinceBoot();
         if (draw)
             game_manager->Render();
         const double t2 = KX::GetTimeSinceBoot();
         if (args.stats)
-            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0, (gl_timing->Seconds() - gl0) * 1000.0);
+            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0,
+                         (KX::GetThreadProcessorSeconds() - cpu0 - (gl_timing->Seconds() - gl0)) * 1000.0);
         if (!game_manager->IsRunning())
             break;
         if (draw) {

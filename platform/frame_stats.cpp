@@ -6,13 +6,13 @@
 
 namespace KX {
 
-void FrameStats::Record(double update, double render, double opengl) {
+void FrameStats::Record(double update, double render, double own_cpu) {
     if (update_ms.capacity() < kReservoirFrames) {
         update_ms.reserve(kReservoirFrames);
         render_ms.reserve(kReservoirFrames);
         cpu_ms.reserve(kReservoirFrames);
     }
-    const double cpu = std::max(0.0, update + render - opengl);
+    const double cpu = own_cpu < 0.0 ? update + render : own_cpu;
     ++frames;
     if (update_ms.size() < kReservoirFrames) {
         update_ms.push_back(update);

@@ -1,12 +1,12 @@
 // KX::FrameStats — per-frame timings of a run, summarised at exit.
 //
 // The program entry records how long each frame's update and render took
-// and how much of that was spent inside OpenGL (milliseconds), and the wall
-// time of the whole run; Summary() gives the line printed by "--stats":
+// (milliseconds of wall time), the processor time the program's own code
+// took in them (update and render without the time inside OpenGL), and the
+// wall time of the whole run; Summary() gives the line printed by "--stats":
 //   frames=N update_ms_p50=A update_ms_p99=B render_ms_p50=C render_ms_p99=D
 //   cpu_ms_p50=E cpu_ms_p99=G fps=F
-// (one line), where cpu is the engine's and the game's own time: update plus
-// render minus the time inside OpenGL.
+// (one line).
 //
 // Memory is bounded whatever the length of the run: the timings live in a
 // reservoir of kReservoirFrames frames, allocated once at the first Record.
@@ -30,9 +30,10 @@ public:
     // Frames kept for the percentiles.
     static constexpr std::size_t kReservoirFrames = 8192;
 
-    // One frame: update and render durations, and the part of both spent
-    // inside OpenGL calls, in milliseconds.
-    void Record(double update_ms, double render_ms, double opengl_ms = 0.0);
+    // One frame: update and render durations and the program's own
+    // processor time in them, in milliseconds; without the latter (a
+    // negative value) update plus render counts.
+    void Record(double update_ms, double render_ms, double own_cpu_ms = -1.0);
     // Wall time of the whole run in seconds (for the frame rate).
     void SetElapsedSeconds(double seconds) { elapsed_seconds = seconds; }
 

@@ -266,6 +266,12 @@ std::string ParseLine(const std::string& line, int number, Script& script,
             !ParseInt(NextWord(rest), 0, INT_MAX, false, c.value2) || !rest.empty())
             return "\"" + verb + "\" needs a state id and a most number of frames";
         c.op = verb == "wait-state" ? ScriptOp_WaitState : ScriptOp_WaitSubstate;
+    } else if (verb == "wait-var") {
+        c.text = NextWord(rest);
+        if (c.text.empty() || !ParseInt(NextWord(rest), 0, INT_MAX, false, c.value2))
+            return "\"wait-var\" needs a variable name, a most number of frames and the text";
+        c.op = ScriptOp_WaitVariable;
+        c.text2 = rest;
     } else if (verb == "expect-screen-saver") {
         const std::string word = NextWord(rest);
         if ((word != "on" && word != "off") || !rest.empty())
@@ -516,6 +522,7 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
     }
     case ScriptOp_WaitState:
     case ScriptOp_WaitSubstate:
+    case ScriptOp_WaitVariable:
         waiting_for_state = &c;
         state_frames_left = c.value2;
         StateWaitOver();
@@ -546,6 +553,19 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
 
 bool ScriptRunner::StateWaitOver() {
     const ScriptCommand& c = *waiting_for_state;
+    if (c.op == ScriptOp_WaitVariable) {
+        const std::string text = host.LayoutVariable(c.text);
+        if (text == c.text2) {
+            waiting_for_state = nullptr;
+            return true;
+        }
+        if (state_frames_left-- > 0)
+            return false;
+        waiting_for_state = nullptr;
+        Fail(c, "wait-var " + c.text + " failed: it is still \"" + text + "\" after " +
+                    std::to_string(c.value2) + " frames");
+        return true;
+    }
     const bool top = c.op == ScriptOp_WaitState;
     const int actual = top ? host.CurrentStateID() : host.DeepestStateID();
     if (actual == c.value) {

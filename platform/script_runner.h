@@ -23,6 +23,10 @@
 //   wait-state ID MAX            lets frames pass until the top-level state
 //                                is ID; fails when MAX frames passed first
 //   wait-substate ID MAX         the same for the deepest active state
+//   wait-var NAME MAX TEXT       lets frames pass until the layout variable
+//                                NAME of the deepest active state has the
+//                                text TEXT (the rest of the line); fails
+//                                when MAX frames passed first
 //   window EVENT                 the desktop's word to the window: focus-lost,
 //                                focus-gained, minimized or restored
 //   expect-screen-saver on|off   fails unless the display's screen saver is
@@ -63,6 +67,7 @@ enum ScriptOp {
     ScriptOp_ExpectSubstate,  // value = state id
     ScriptOp_WaitState,       // value = state id, value2 = most frames
     ScriptOp_WaitSubstate,    // value = state id, value2 = most frames
+    ScriptOp_WaitVariable,    // value2 = most frames, text = name, text2 = wanted text
     ScriptOp_Window,          // value = a ScriptWindowEvent
     ScriptOp_ExpectScreenSaver,  // value = 1 on, 0 off
     ScriptOp_Quit,
@@ -81,6 +86,7 @@ struct ScriptCommand {
     int value = 0;
     int value2 = 0;
     std::string text;
+    std::string text2;
 };
 
 // A script read without errors.
@@ -111,6 +117,9 @@ public:
     // Writes `width` x `height` RGBA pixels (4 bytes each, top row first) as
     // a PNG file at `path`. False when the file cannot be written.
     virtual bool SavePNG(const std::string& path, const unsigned char* rgba, int width, int height) = 0;
+    // The text of the layout variable `name` of the deepest active state's
+    // screen ("" when it has no such variable or no screen).
+    virtual std::string LayoutVariable(const std::string& name) { (void)name; return std::string(); }
 };
 
 class ScriptRunner {

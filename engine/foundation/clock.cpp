@@ -12,6 +12,12 @@ double GetTimeSinceBoot() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(micro) * 0.000001;
 }
 
+double GetThreadProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void SleepMiliSec(unsigned ms) {
     timespec left{};
     if (ms == 0) {

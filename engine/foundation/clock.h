@@ -8,6 +8,11 @@ namespace KX {
 // between two readings mean anything.
 double GetTimeSinceBoot();
 
+// Processor seconds the calling thread has used (nanosecond resolution):
+// time it waited or was preempted does not count. Only differences mean
+// anything.
+double GetThreadProcessorSeconds();
+
 // Suspends the calling thread for `ms` milliseconds; 0 sleeps 10 microseconds
 // (enough to yield the processor). Sleeps the whole time even when signals
 // interrupt it.

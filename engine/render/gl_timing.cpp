@@ -6,14 +6,15 @@ namespace KX {
 
 namespace {
 
-// The table the shims forward to and the seconds spent inside it.
+// The table the shims forward to and the processor seconds spent inside it.
 GLCalls wrapped;
 double inside_seconds = 0.0;
 
-// Adds the time from construction to destruction to the total.
+// Adds the thread's processor time from construction to destruction to the
+// total.
 struct CallTimer {
-    double start = GetTimeSinceBoot();
-    ~CallTimer() { inside_seconds += GetTimeSinceBoot() - start; }
+    double start = GetThreadProcessorSeconds();
+    ~CallTimer() { inside_seconds += GetThreadProcessorSeconds() - start; }
 };
 
 // The shim of the table member `Member` (of type `F`).

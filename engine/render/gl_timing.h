@@ -1,15 +1,15 @@
 // KX::GLTimingScope — how long the program spends inside OpenGL.
 //
 // While a scope lives, every call through the table `KX::gl` passes through
-// a shim that adds the call's wall time to a running total, so that "--stats"
-// can tell the time the engine and the game take to prepare and submit a
-// frame from the time the OpenGL implementation takes to carry it out (with a
-// software renderer such as llvmpipe, shading vertices and filling pixels
-// happen inside those calls, or in threads the calls wait for).
+// a shim that adds the processor time the call took on the calling thread to
+// a running total, so that "--stats" can tell the processor time the engine
+// and the game take to prepare and submit a frame from the time the OpenGL
+// implementation takes (with a software renderer such as llvmpipe, vertices
+// are shaded inside those calls; pixels are filled in threads of its own).
 //
 // The shims reach the wrapped table and the total through state private to
 // gl_timing.cpp (a function pointer carries no state of its own); one scope
-// at a time. Reading the clock costs some tens of nanoseconds per call.
+// at a time. Reading the clock costs well under a microsecond per call.
 // Main thread only, like the table.
 #pragma once
 
@@ -26,7 +26,8 @@ public:
     GLTimingScope(const GLTimingScope&) = delete;
     GLTimingScope& operator=(const GLTimingScope&) = delete;
 
-    // Seconds spent inside OpenGL calls since the scope began.
+    // Processor seconds the calling thread spent inside OpenGL calls since
+    // the scope began.
     double Seconds() const;
 
 private:

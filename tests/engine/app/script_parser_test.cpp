@@ -87,6 +87,30 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
     EXPECT_EQ(script.pads, 2);
 }
 
+TEST(ScriptParserTest, WaitVarKeepsTheRestOfTheLineAsTheText) {
+    struct Case {
+        const char* line;
+        const char* name;
+        int frames;
+        const char* text;
+    } kCases[] = {
+        {"wait-var name0 600 1.  Ada Lovelace", "name0", 600, "1.  Ada Lovelace"},
+        {"wait-var score9 0 1000", "score9", 0, "1000"},
+        {"wait-var score9 12", "score9", 12, ""},
+    };
+    for (const Case& k : kCases) {
+        KX::Script script;
+        std::string error;
+        ASSERT_TRUE(KX::ParseScript(k.line, script, error)) << error;
+        ASSERT_EQ(1u, script.commands.size());
+        const KX::ScriptCommand& c = script.commands[0];
+        EXPECT_EQ(KX::ScriptOp_WaitVariable, c.op);
+        EXPECT_EQ(k.name, c.text);
+        EXPECT_EQ(k.frames, c.value2);
+        EXPECT_EQ(k.text, c.text2) << k.line;
+    }
+}
+
 TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
     struct Case {
         const char* line;
@@ -114,6 +138,9 @@ TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
         {"window", "\"window\" needs \"focus-lost\""},
         {"window closed", "\"window\" needs \"focus-lost\""},
         {"window focus-lost now", "\"window\" needs \"focus-lost\""},
+        {"wait-var", "\"wait-var\" needs a variable name"},
+        {"wait-var name0", "\"wait-var\" needs a variable name"},
+        {"wait-var name0 -1 Ada", "\"wait-var\" needs a variable name"},
         {"expect-screen-saver", "needs \"on\" or \"off\""},
         {"expect-screen-saver maybe", "needs \"on\" or \"off\""},
         {"quit now", "takes no argument"},
@@ -149,17 +176,16 @@ TEST(FrameStatsTest, PercentilesAndSummaryLine) {
 
     KX::FrameStats stats;
     for (int i = 0; i < 4; ++i)
-        stats.Record(1.0, 2.0 + i, 1.5 + i);
+        stats.Record(1.0, 2.0 + i, 1.5);
     stats.SetElapsedSeconds(0.5);
     EXPECT_EQ(stats.Summary(),
               "frames=4 update_ms_p50=1.000 update_ms_p99=1.000 render_ms_p50=3.000 "
               "render_ms_p99=5.000 cpu_ms_p50=1.500 cpu_ms_p99=1.500 fps=8.0");
-    // Without OpenGL time the whole frame is the program's own; more OpenGL
-    // time than the frame took (clock granularity) counts as none.
+    // Without its own measure the whole frame counts as the program's.
     KX::FrameStats plain;
     plain.Record(1.0, 2.0);
-    plain.Record(1.0, 0.5, 3.0);
-    EXPECT_NE(plain.Summary().find("cpu_ms_p50=0.000 cpu_ms_p99=3.000"), std::string::npos) << plain.Summary();
+    plain.Record(1.0, 0.5, 0.25);
+    EXPECT_NE(plain.Summary().find("cpu_ms_p50=0.250 cpu_ms_p99=3.000"), std::string::npos) << plain.Summary();
 }
 
 }  // namespace

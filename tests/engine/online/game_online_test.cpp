@@ -75,18 +75,22 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
     const std::string db = "sqlite:" + home.Path() + "/scores.db";
     KXTest::ScoreServerProcess server(ZUBRIK_SCORE_SERVER, home.Path());
     ASSERT_TRUE(server.Start({"--db", db}));
-    // A small window; the player and the service in the settings.
+    // The player and the service in the settings, and the window's size.
     const std::string folder = home.Path() + "/Kxsoft/Zubrik";
     ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
-    FILE* f = std::fopen((folder + "/settings.dat").c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    std::fprintf(f,
-                 "<settings><window_left value=\"0\"/><window_top value=\"0\"/><window_right value=\"160\"/>"
-                 "<window_bottom value=\"120\"/><window_maximized value=\"0\"/><difficulty value=\"1\"/>"
-                 "<username value=\"Ada\"/><online_score_mail value=\"ada@example.org\"/>"
-                 "<online_endpoint value=\"%s\"/></settings>",
-                 server.Endpoint().c_str());
-    ASSERT_EQ(0, std::fclose(f));
+    auto write_settings = [&](int width, int height) {
+        FILE* file = std::fopen((folder + "/settings.dat").c_str(), "wb");
+        if (!file)
+            return false;
+        std::fprintf(file,
+                     "<settings><window_left value=\"0\"/><window_top value=\"0\"/><window_right value=\"%d\"/>"
+                     "<window_bottom value=\"%d\"/><window_maximized value=\"0\"/><difficulty value=\"1\"/>"
+                     "<username value=\"Ada\"/><online_score_mail value=\"ada@example.org\"/>"
+                     "<online_endpoint value=\"%s\"/></settings>",
+                     width, height, server.Endpoint().c_str());
+        return std::fclose(file) == 0;
+    };
+    ASSERT_TRUE(write_settings(160, 120));  // small: the bot's match is drawn quickly
 
     int status = -1;
     const std::string script = std::string(ZUBRIK_ONLINE_TEST_DATA) + "/online_match.zs";
@@ -133,6 +137,26 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
         EXPECT_TRUE(listed) << "the service does not list Ada with " << score;
         Zubrik::LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
     }
+
+    // The game's highscores screen (Cursor Down on the start screen) shows
+    // the local list; its online button shows the service's list.
+    // A full-size window: the screen's buttons are clicked where they are
+    // drawn for a 1024 x 768 design.
+    ASSERT_TRUE(write_settings(1024, 768));
+    const std::string list_script = home.Path() + "/highscores.zs";
+    FILE* f = std::fopen(list_script.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f,
+                 "wait 10\nkey down Cursor Down\nwait 2\nkey up Cursor Down\nwait-substate 3 60\n"
+                 "wait-var name0 60 1.  Zubrik\n"
+                 // The button that shows the online list.
+                 "mouse move 342 644\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-var online_state 60 1\n"
+                 "wait-var name0 600 1.  Ada\nwait-var score0 0 %llu\nquit\n",
+                 static_cast<unsigned long long>(score));
+    ASSERT_EQ(0, std::fclose(f));
+    const std::string shown =
+        KXTest::RunAndCapture({ZUBRIK_GAME, "--script", list_script, "--fixed-step", "--fps-limit", "120"}, status);
+    EXPECT_EQ(0, status) << shown;
     EXPECT_EQ(0, server.Stop());
     settings->Defaults();
 }
