@@ -157,6 +157,41 @@ TEST(LevelSource, ReadsGridPaletteAndHalves) {
     EXPECT_EQ(counts.hard, 1);
 }
 
+// Normal bricks a ball from below cannot reach without the laser. Each case
+// gives the top rows of a grid ("." empty, "#" hard, "r" normal); the rows
+// below it are empty unless the case fills the bottom row.
+TEST(LevelSource, CountsBricksWalledInByHardBricks) {
+    Palette shared;
+    shared['r'] = {0xFF0000FFu, 0xFF0000FFu};
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        bool hard_floor;  // the bottom row all hard bricks
+        int walled;
+    } cases[] = {
+        {"bricks in the open", {"rrr..........", "..r.........."}, false, 0},
+        {"a ring of hard bricks", {"###..........", "#r#..........", "###.........."}, false, 1},
+        {"a ring with a door below", {"###..........", "#r#..........", "#.#.........."}, false, 0},
+        {"behind a chain of normal bricks", {"###..........", "#r#..........", "#r#.........."}, false, 0},
+        {"corner gap to an enclosed brick", {"###..........", "#r#..........", "##.#.........", "#.#.........."},
+         false, 1},
+        {"a hard floor closes everything", {"r.r.r........"}, true, 3},
+    };
+    for (const auto& k : cases) {
+        std::string text = "name: X\ngrid:\n";
+        for (int r = 0; r < kLevelRows; ++r) {
+            if (r == kLevelRows - 1 && k.hard_floor)
+                text += std::string(kLevelColumns, '#') + "\n";
+            else
+                text += (r < static_cast<int>(k.rows.size()) ? k.rows[r] : std::string(kLevelColumns, '.')) + "\n";
+        }
+        LevelSource level;
+        std::string error;
+        ASSERT_TRUE(ParseLevelSource(text, shared, level, error)) << k.what << ": " << error;
+        EXPECT_EQ(WalledInBricks(LevelPixels(level, shared)), k.walled) << k.what;
+    }
+}
+
 TEST(LevelSource, RejectsMalformedSources) {
     Palette shared;
     shared['r'] = {0xFF0000FFu, 0xFF0000FFu};

@@ -197,6 +197,48 @@ BrickCounts CountBricks(const std::vector<u32>& pixels) {
     return counts;
 }
 
+int WalledInBricks(const std::vector<u32>& pixels) {
+    // A ball comes from below the grid and breaks a normal brick it touches
+    // from a cell it can reach, which it may then enter; it never passes a
+    // hard brick. Flood the reachable cells (edge neighbours only: a ball
+    // cannot slip between two bricks that meet at a corner) from the bottom
+    // row, then count the normal bricks left outside.
+    auto kind = [&](int r, int c) {
+        const u32 left = pixels[r * kImageWidth + 2 * c];
+        if ((left >> 24) == 0)
+            return 0;                                  // empty
+        return (left & 0xFFFFFF) == 0x00FF00 ? 2 : 1;  // hard : normal
+    };
+    std::vector<char> reached(kLevelRows * kLevelColumns, 0);
+    std::vector<int> todo;
+    for (int c = 0; c < kLevelColumns; ++c)
+        if (kind(kLevelRows - 1, c) != 2) {
+            reached[(kLevelRows - 1) * kLevelColumns + c] = 1;
+            todo.push_back((kLevelRows - 1) * kLevelColumns + c);
+        }
+    while (!todo.empty()) {
+        const int cell = todo.back();
+        todo.pop_back();
+        const int r = cell / kLevelColumns, c = cell % kLevelColumns;
+        const int next[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[0] >= kLevelRows || n[1] < 0 || n[1] >= kLevelColumns)
+                continue;
+            const int at = n[0] * kLevelColumns + n[1];
+            if (reached[at] || kind(n[0], n[1]) == 2)
+                continue;
+            reached[at] = 1;
+            todo.push_back(at);
+        }
+    }
+    int walled = 0;
+    for (int r = 0; r < kLevelRows; ++r)
+        for (int c = 0; c < kLevelColumns; ++c)
+            if (kind(r, c) == 1 && !reached[r * kLevelColumns + c])
+                ++walled;
+    return walled;
+}
+
 u32 ImageChecksum(const std::vector<u32>& pixels) {
     u32 sum = 0xDEADC0DEu;
     for (u32 i = 0; i < static_cast<u32>(kImagePixels); ++i) {
@@ -304,6 +346,9 @@ std::vector<std::string> CheckCatalogue(const std::string& res_dir, const char* 
             problems.push_back(label + "has no normal brick (it would be won at once)");
         if (static_cast<int>(i) < gentle_levels && c.hard > 0)
             problems.push_back(label + "is one of the first levels and must have no hard brick");
+        if (const int walled = WalledInBricks(pixels))
+            problems.push_back(label + "has " + std::to_string(walled) +
+                               " normal bricks walled in by hard bricks (only the laser could reach them)");
     }
     const u32 expected = CatalogueChecksum(sums);
     if (expected != stored) {

@@ -78,6 +78,11 @@ std::vector<u32> LevelPixels(const LevelSource& level, const Palette& shared);
 // brick, anything else a normal brick.
 BrickCounts CountBricks(const std::vector<u32>& pixels);
 
+// Normal bricks of a level image that a ball coming from below cannot reach
+// without passing a hard brick (only the laser, whose energy can run out,
+// would open them). A playable level has none.
+int WalledInBricks(const std::vector<u32>& pixels);
+
 // The game's per-image checksum over 364 pixels; transparent pixels count as
 // kEmptyPixel whatever their colour.
 u32 ImageChecksum(const std::vector<u32>& pixels);
