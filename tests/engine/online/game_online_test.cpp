@@ -153,8 +153,7 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
                  // (frames of 1/60 s with --fixed-step).
                  "wait 30\n"
                  // The button that shows the online list.
-                 "mouse move 342 644\nwait 1\nmouse move 342 644\nmouse down left\nwait 3\nmouse move 342 644\nmouse up left\n"
-                 "wait-var online_state 60 1\n"
+                 "mouse move 342 644\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-var online_state 60 1\n"
                  "wait-var name0 600 1.  Ada\nwait-var score0 0 %llu\nquit\n",
                  static_cast<unsigned long long>(score));
     ASSERT_EQ(0, std::fclose(f));
