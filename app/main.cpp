@@ -36,6 +36,7 @@
 #include "game/game_hooks.h"
 #include "game/bot.h"
 #include "game/game_info.h"
+#include "game/in_game.h"
 #include "game/match_options.h"
 #include "game/register_states.h"
 #include "platform/alert.h"
@@ -202,6 +203,14 @@ public:
         KX::GameState* s = game_manager.DeepestState();
         KX::Layout* layout = s ? dynamic_cast<KX::Layout*>(s->GetLayout(KX::GameStateLayout_Normal)) : nullptr;
         return layout ? std::string(layout->FindVariable(name.c_str())->text.c_str()) : std::string();
+    }
+    bool GameCommand(const std::string& command, std::string& error) override {
+        Zubrik::InGame* match = dynamic_cast<Zubrik::InGame*>(game_manager.CurrentState());
+        if (!match) {
+            error = "no match is being played";
+            return false;
+        }
+        return match->RunScriptCommand(command, error);
     }
     bool SavePNG(const std::string& path, const unsigned char* rgba, int width, int height) override {
         if (!rgba || width <= 0 || height <= 0)
@@ -480,6 +489,7 @@ int main(int argc, char** argv) {
     Zubrik::Bot bot;
     ScriptRecorder recorder;
     while (opened) {
+        const double frame_start = KX::GetTimeSinceBoot();
         if (runner)
             runner->BeforeEvents();
         if (match.bot) {
@@ -501,9 +511,8 @@ int main(int argc, char** argv) {
         if (draw)
             game_manager->Render();
         const double t2 = KX::GetTimeSinceBoot();
-        if (args.stats)
-            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0,
-                         (KX::GetThreadProcessorSeconds() - cpu0 - (gl_timing->Seconds() - gl0)) * 1000.0);
+        const double own_cpu_ms =
+            args.stats ? (KX::GetThreadProcessorSeconds() - cpu0 - (gl_timing->Seconds() - gl0)) * 1000.0 : 0.0;
         if (!game_manager->IsRunning())
             break;
         if (draw) {
@@ -512,6 +521,11 @@ int main(int argc, char** argv) {
                 KX::SleepSeconds(wait);
             window->SwapRenderBuffers();
         }
+        // The whole frame, from its events to its present, gives the
+        // median frame rate.
+        if (args.stats)
+            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0, own_cpu_ms,
+                         (KX::GetTimeSinceBoot() - frame_start) * 1000.0);
         if (runner)
             runner->AfterPresent();
         if (++frames == args.frames)

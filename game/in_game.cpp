@@ -268,6 +268,20 @@ void InGame::SetVariable(const char* name, const char* value) {
         l->SetVariable(name, value);
 }
 
+bool InGame::RunScriptCommand(const std::string& command, std::string& error) {
+    char verb[16] = {0};
+    unsigned count = 0;
+    char extra = 0;
+    if (std::sscanf(command.c_str(), "%15s %u %c", verb, &count, &extra) != 2 || std::strcmp(verb, "burst") != 0 ||
+        count == 0 || count > Level::kColumns * Level::kRows) {
+        error = "the match knows \"burst N\" (N from 1 to " + std::to_string(Level::kColumns * Level::kRows) + ")";
+        return false;
+    }
+    for (auto& s : seats)
+        s->Burst(count);
+    return true;
+}
+
 void InGame::ChangeToSubState(int id) { substates.ChangeToState(id); }
 
 void InGame::PlaySound(u32 seat, u32 sound) {
@@ -523,6 +537,10 @@ void InGame::Render() {
 void InGame::DrawFields() {
     const int w = game_manager->display_width > 0 ? game_manager->display_width : 1024;
     const int h = game_manager->display_height > 0 ? game_manager->display_height : 768;
+    // The clear honours the scissor test, which the panels drawn last frame
+    // may have left on: off first, so that the whole window is cleared.
+    RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
+    RAL::ApplyCurrentStates();
     RAL::ClearColor4f(0.02f, 0.02f, 0.05f, 1.0f);
     RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
     for (u32 i = 0; i < seats.size(); ++i) {

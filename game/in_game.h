@@ -62,6 +62,10 @@ public:
     void UpdateLeaderStat();
     // Sets a HUD variable of the normal layout (if any).
     void SetVariable(const char* name, const char* value);
+    // Runs a command of a scripted run: "burst N" (1 <= N <= 182) makes
+    // every seat lose N bricks at once (PlayerInGame::Burst). True when it
+    // ran; false with `error` set when the command is unknown or malformed.
+    bool RunScriptCommand(const std::string& command, std::string& error);
 
     // --- MatchHost ---------------------------------------------------------
     u32 NumPlayers() const override { return num_players; }

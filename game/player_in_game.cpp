@@ -302,6 +302,32 @@ void PlayerInGame::DestroyBrickAt(u32 column, u32 row, Ball* ball) {
     }
 }
 
+u32 PlayerInGame::Burst(u32 count) {
+    std::vector<std::pair<u32, u32>> bricks;
+    for (u32 row = 0; row < Level::kRows; ++row)
+        for (u32 column = 0; column < Level::kColumns; ++column) {
+            const Cell* cell = level.GetCell(column, row);
+            if (cell->type == CellType_Normal || cell->type == CellType_Hard)
+                bricks.emplace_back(column, row);
+        }
+    u32 destroyed = 0;
+    while (destroyed < count && !bricks.empty()) {
+        const std::size_t pick = std::min(bricks.size() - 1, static_cast<std::size_t>(Random01() * bricks.size()));
+        const u32 column = bricks[pick].first, row = bricks[pick].second;
+        bricks[pick] = bricks.back();
+        bricks.pop_back();
+        const Cell* cell = level.GetCell(column, row);
+        if (cell->type == CellType_Normal && level.normal_remaining <= 1)
+            continue;
+        const u8 id = static_cast<u8>(cell->value >> 24);
+        level.Set(column, row, 0, 0);
+        hit_mode = 0;
+        brick_world.DestroyAllVoxelsWithID(id);
+        ++destroyed;
+    }
+    return destroyed;
+}
+
 bool PlayerInGame::OnHitBrick(KX::VoxelChunk* chunk, const KX::Voxel2& voxel,
                               const KX::Vector3D<unsigned>& local) {
     const float x = static_cast<float>(chunk->origin.x + local.x);
@@ -602,15 +628,19 @@ void PlayerInGame::Render(bool two_players) {
         RAL::PopMatrix();
     }
     camera.Render(seat, two_players, false);
-    RAL::PushMatrix();
-    RAL::Scalef(1.0f / 3.0f);
-    background.Render(false);
-    shadow.Render();
-    RAL::PopMatrix();
+    // The bricks come before the floor: the floor and the shadows on it then
+    // pass the depth test only where no brick covers them, so the renderer
+    // shades none of their pixels in vain. Neither writes depth, so what
+    // follows sees the depth it would see with the floor drawn first.
     RAL::PushMatrix();
     RAL::Scalef(4.0f / 9.0f);
     RAL::Translate3f(-39.0f, -30.0f, 0.0f);
     brick_world.Render({0, 0, 0}, {220, 142, 2}, 11110, false);
+    RAL::PopMatrix();
+    RAL::PushMatrix();
+    RAL::Scalef(1.0f / 3.0f);
+    background.Render(false);
+    shadow.Render();
     RAL::PopMatrix();
     RAL::PushMatrix();
     RAL::Scalef(1.0f / 3.0f);

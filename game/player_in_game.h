@@ -128,6 +128,13 @@ public:
     void Die();
     // Destroys the brick at (column, row) by `ball` (null: by the laser).
     void DestroyBrickAt(u32 column, u32 row, Ball* ball);
+    // Destroys up to `count` bricks (normal and hard) chosen with the
+    // built-in generator, as a ball's hit does: their pieces pop out and fall
+    // back as rubble. No points, extras, sounds or transfer, and never the
+    // last normal brick, so the level goes on. Stages heavy scenes for
+    // measuring (the script command "game burst N"). Returns how many bricks
+    // were destroyed.
+    u32 Burst(u32 count);
     bool OnHitBrick(KX::VoxelChunk* chunk, const KX::Voxel2& voxel, const KX::Vector3D<unsigned>& position);
     bool OnDestroyExtra(KX::VoxelChunk* chunk, const KX::Voxel2& voxel,
                         const KX::Vector3D<unsigned>& position);

@@ -1,5 +1,6 @@
 #include "game/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,13 @@ void DrawList(SceneVertexList& list, u32 first, u32 count) {
 float* ColorOf(SceneVertexList& list, u32 i) {
     return reinterpret_cast<float*>(list.items + i * SceneVertexList::kStride + 20);
 }
+
+// The walls list holds the three textured walls first, then the rim: the
+// flat top round the field, drawn without texture in the walls' darkest steel
+// (the playfield texture's top-left texel), which saves the texture lookups
+// over a large part of the window.
+constexpr u32 kWallVertices = 54;
+constexpr float kRimColour[3] = {50 / 255.0f, 60 / 255.0f, 102 / 255.0f};
 
 }  // namespace
 
@@ -139,6 +147,7 @@ Background::Background(KX::Resources* resources)
                               {e, e},            {e, -e},           {62.45f, -e}};
     for (const auto& p : rim)
         Put(walls, p[0], p[1], 8.0f, 0, 0, 1.0f);
+    static_assert(sizeof(rim) / sizeof(rim[0]) + kWallVertices == 72, "walls, then the rim");
     sky.Allocate(12);
     Reset();
 }
@@ -147,7 +156,13 @@ void Background::Recolor() {
     for (SceneVertexList* list : {&floor, &walls})
         for (u32 i = 0; i < list->vertex_count; ++i) {
             float* c = ColorOf(*list, i);
-            c[1] = c[2] = c[0] * tint;
+            if (list == &walls && i >= kWallVertices) {
+                c[0] = kRimColour[0];
+                c[1] = kRimColour[1] * tint;
+                c[2] = kRimColour[2] * tint;
+            } else {
+                c[1] = c[2] = c[0] * tint;
+            }
         }
 }
 
@@ -183,13 +198,16 @@ void Background::Render(bool with_walls) {
     RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
     floor_texture.Bind();
     if (!with_walls) {
-        RAL::DisableRenderFlag(RAL::RenderFlag_DepthTest);
+        // Under what was drawn before (the bricks), never over it.
+        RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
         RAL::DepthMask(false);
         DrawList(floor, 0, floor.vertex_count);
     } else {
         RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
         RAL::DepthMask(true);
-        DrawList(walls, 0, walls.vertex_count);
+        DrawList(walls, 0, kWallVertices);
+        RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
+        DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
     }
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
 }
@@ -226,14 +244,7 @@ void Background::RenderSky(const Camera& camera) {
 
 Shadow::Shadow(KX::Resources* resources) : ball_texture(resources, "ball_shadow") {
     std::memset(pixels, 0, sizeof(pixels));
-    const float x0 = -51.75f, x1 = 52.25f, y1 = 130.25f;
-    const float y0 = 130.25f - 104.0f * kTextureSize / kWidth;
-    const float u = static_cast<float>(kWidth) / kTextureSize;
     field_quad.Allocate(6);
-    const float q[6][4] = {{x0, y0, 0, 0}, {x1, y0, u, 0}, {x0, y1, 0, 1},
-                           {x1, y0, u, 0}, {x1, y1, u, 1}, {x0, y1, 0, 1}};
-    for (const auto& v : q)
-        Put(field_quad, v[0], v[1], -0.5f, v[2], v[3], 1.0f);
     ball_quads.Allocate(18);
 }
 
@@ -299,10 +310,48 @@ void Shadow::UpdateBallShadows(const Ball* balls, float drop_offset) {
     }
 }
 
+void Shadow::FitQuad() {
+    u32 x0 = kWidth, y0 = kTextureSize, x1 = 0, y1 = 0;
+    for (u32 y = 0; y < kTextureSize; ++y)
+        for (u32 x = 0; x < kWidth; ++x)
+            if (pixels[y * kTextureSize + x] != kShadowNone) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+    field_quad.vertex_count = 0;
+    field_quad.write_offset = 0;
+    if (x1 == 0) {
+        std::memset(fitted, 0, sizeof(fitted));
+        return;
+    }
+    fitted[0] = x0 > 0 ? x0 - 1 : 0;
+    fitted[1] = y0 > 0 ? y0 - 1 : 0;
+    fitted[2] = std::min(x1 + 1, kWidth);
+    fitted[3] = std::min(y1 + 1, kTextureSize);
+    // The whole map spans world x -51.75 .. 52.25 over its kWidth used
+    // columns and world y from 130.25 down by the same 104 / 78 units per
+    // texel row.
+    const float texel = 104.0f / kWidth;
+    const float left = -51.75f, bottom = 130.25f - texel * kTextureSize;
+    float px[2], py[2], u[2], v[2];
+    for (int i = 0; i < 2; ++i) {
+        px[i] = left + texel * fitted[i * 2];
+        py[i] = bottom + texel * fitted[i * 2 + 1];
+        u[i] = static_cast<float>(fitted[i * 2]) / kTextureSize;
+        v[i] = static_cast<float>(fitted[i * 2 + 1]) / kTextureSize;
+    }
+    const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : corners)
+        Put(field_quad, px[c[0]], py[c[1]], -0.5f, u[c[0]], v[c[1]], 1.0f);
+}
+
 void Shadow::Update() {
     if (!dirty)
         return;
     dirty = false;
+    FitQuad();
     if (!texture_id) {
         RAL::GenTextures(1, &texture_id);
         RAL::TexBind2D(texture_id);
@@ -319,7 +368,8 @@ void Shadow::Render() {
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
     Update();
     RAL::ShadeModel(RAL::Shade_Smooth);
-    RAL::DisableRenderFlag(RAL::RenderFlag_DepthTest);
+    // On the floor only, under the bricks drawn before.
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
     RAL::DepthMask(false);
     RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
     RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);

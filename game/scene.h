@@ -68,7 +68,8 @@ public:
     void Reset();
     // Tint from the duel's pressure 0..1 (0: none).
     void Update(float dt, float pressure);
-    // Floor (walls false) or walls and rim (true).
+    // Floor (walls false: depth-tested against what is drawn, writing no
+    // depth) or walls and rim (true: depth-tested and written).
     void Render(bool walls);
     // The win sequence's sky.
     void RenderSky(const Camera& camera);
@@ -113,8 +114,14 @@ public:
     u32 Get(u32 x, u32 y) const { return pixels[y * kTextureSize + x]; }
     void Clear();
     void UpdateBallShadows(const Ball* balls, float drop_offset);
-    // Uploads the map when dirty.
+    // Uploads the map when dirty, with FitQuad.
     void Update();
+    // Fits the drawn quad to the texels that cast a shadow, with one texel
+    // of margin round them so that filtering at its edges looks as over the
+    // whole map: no pixel is blended where nothing is cast. Empty when no
+    // texel casts a shadow. `fitted` holds the texel rectangle [x0, x1) x
+    // [y0, y1) it covers (all 0 when empty).
+    void FitQuad();
     void Render();
     // Forgets the OpenGL texture; the next Render uploads again.
     void Sleep();
@@ -125,6 +132,7 @@ public:
     bool dirty = true;
     u32 texture_id = 0;
     SceneVertexList field_quad;
+    u32 fitted[4] = {0, 0, 0, 0};
     SceneVertexList ball_quads;
     TextureRef ball_texture;
 };

@@ -6,18 +6,21 @@
 
 namespace KX {
 
-void FrameStats::Record(double update, double render, double own_cpu) {
+void FrameStats::Record(double update, double render, double own_cpu, double frame) {
     if (update_ms.capacity() < kReservoirFrames) {
         update_ms.reserve(kReservoirFrames);
         render_ms.reserve(kReservoirFrames);
         cpu_ms.reserve(kReservoirFrames);
+        frame_ms.reserve(kReservoirFrames);
     }
     const double cpu = own_cpu < 0.0 ? update + render : own_cpu;
+    const double whole = frame < 0.0 ? update + render : frame;
     ++frames;
     if (update_ms.size() < kReservoirFrames) {
         update_ms.push_back(update);
         render_ms.push_back(render);
         cpu_ms.push_back(cpu);
+        frame_ms.push_back(whole);
         return;
     }
     // Frame number `frames` is kept with probability kReservoirFrames / frames,
@@ -27,6 +30,7 @@ void FrameStats::Record(double update, double render, double own_cpu) {
         update_ms[slot] = update;
         render_ms[slot] = render;
         cpu_ms[slot] = cpu;
+        frame_ms[slot] = whole;
     }
 }
 
@@ -38,7 +42,8 @@ std::uint64_t FrameStats::NextRandom() {
 }
 
 std::size_t FrameStats::HeldBytes() const {
-    return (update_ms.capacity() + render_ms.capacity() + cpu_ms.capacity()) * sizeof(double);
+    return (update_ms.capacity() + render_ms.capacity() + cpu_ms.capacity() + frame_ms.capacity()) *
+           sizeof(double);
 }
 
 double FrameStats::Percentile(std::vector<double> values, double p) {
@@ -56,14 +61,19 @@ double FrameStats::FramesPerSecond() const {
     return elapsed_seconds > 0.0 ? static_cast<double>(Frames()) / elapsed_seconds : 0.0;
 }
 
+double FrameStats::MedianFramesPerSecond() const {
+    const double median = Percentile(frame_ms, 50.0);
+    return median > 0.0 ? 1000.0 / median : 0.0;
+}
+
 std::string FrameStats::Summary() const {
-    char line[320];
+    char line[352];
     std::snprintf(line, sizeof(line),
                   "frames=%zu update_ms_p50=%.3f update_ms_p99=%.3f render_ms_p50=%.3f "
-                  "render_ms_p99=%.3f cpu_ms_p50=%.3f cpu_ms_p99=%.3f fps=%.1f",
+                  "render_ms_p99=%.3f cpu_ms_p50=%.3f cpu_ms_p99=%.3f fps=%.1f fps_p50=%.1f",
                   Frames(), Percentile(update_ms, 50.0), Percentile(update_ms, 99.0),
                   Percentile(render_ms, 50.0), Percentile(render_ms, 99.0), Percentile(cpu_ms, 50.0),
-                  Percentile(cpu_ms, 99.0), FramesPerSecond());
+                  Percentile(cpu_ms, 99.0), FramesPerSecond(), MedianFramesPerSecond());
     return line;
 }
 

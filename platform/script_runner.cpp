@@ -293,6 +293,11 @@ std::string ParseLine(const std::string& line, int number, Script& script,
         if (c.value == 0 || !rest.empty())
             return "\"window\" needs \"focus-lost\", \"focus-gained\", \"minimized\" or \"restored\"";
         c.op = ScriptOp_Window;
+    } else if (verb == "game") {
+        if (rest.empty())
+            return "\"game\" needs a command for the game";
+        c.op = ScriptOp_Game;
+        c.text = rest;
     } else if (verb == "quit") {
         if (!rest.empty())
             return "\"quit\" takes no argument";
@@ -543,6 +548,12 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
         if (on != (c.value == 1))
             Fail(c, std::string("expect-screen-saver ") + (c.value ? "on" : "off") +
                         " failed: the screen saver is " + (on ? "on" : "off"));
+        break;
+    }
+    case ScriptOp_Game: {
+        std::string error;
+        if (!host.GameCommand(c.text, error))
+            Fail(c, "game " + c.text + " failed: " + error);
         break;
     }
     case ScriptOp_Quit:

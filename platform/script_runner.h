@@ -31,6 +31,9 @@
 //                                focus-gained, minimized or restored
 //   expect-screen-saver on|off   fails unless the display's screen saver is
 //                                allowed (on) or held off (off)
+//   game COMMAND                 the rest of the line, handed to the game
+//                                (ScriptHost::GameCommand); fails when the
+//                                game refuses it
 //   quit                         ends the run as a window close does
 // Empty lines and lines starting with "#" are ignored.
 //
@@ -70,6 +73,7 @@ enum ScriptOp {
     ScriptOp_WaitVariable,    // value2 = most frames, text = name, text2 = wanted text
     ScriptOp_Window,          // value = a ScriptWindowEvent
     ScriptOp_ExpectScreenSaver,  // value = 1 on, 0 off
+    ScriptOp_Game,            // text = the game's command line
     ScriptOp_Quit,
 };
 
@@ -120,6 +124,14 @@ public:
     // The text of the layout variable `name` of the deepest active state's
     // screen ("" when it has no such variable or no screen).
     virtual std::string LayoutVariable(const std::string& name) { (void)name; return std::string(); }
+    // Runs a command of the game's own (the words after "game"). True when
+    // the game ran it; false with `error` set when it does not know the
+    // command or cannot run it now. The default knows none.
+    virtual bool GameCommand(const std::string& command, std::string& error) {
+        (void)command;
+        error = "this program takes no game commands";
+        return false;
+    }
 };
 
 class ScriptRunner {

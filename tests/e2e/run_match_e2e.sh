@@ -8,6 +8,8 @@
 # Cases:
 #   bot-clears     --play 1 --bot clears level 1
 #   duel           --players 2 --bot plays (level 1) to a round result
+#   burst          the script's "game burst N" during a duel; an unknown game
+#                  command fails the run
 #   pause          Esc opens the pause screen, Esc again resumes
 #   background     losing the focus or being minimised opens the pause
 #                  screen; the screen saver is held off only during play
@@ -45,6 +47,12 @@ bot-clears)
 duel)
     run 0 --players 2 --play 1 --bot "${fast[@]}" --seed 5 --levels 1 --frames 40000 --script "$scripts/match_duel.zs"
     grep -q '^zubrik: round won by player [12], [01] : [01]$' out.txt || fail "no round result"
+    ;;
+burst)
+    run 1 --players 2 --play 1 --bot --fixed-step --seed 5 --frames 2000 --script "$scripts/match_burst.zs"
+    grep -q 'match_burst.zs:9: game fly away failed: the match knows "burst N"' err.txt ||
+        fail "the unknown game command was not reported"
+    [ "$(grep -c 'failed' err.txt)" -eq 1 ] || fail "a burst failed"
     ;;
 pause)
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_pause.zs"

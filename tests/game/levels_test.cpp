@@ -264,4 +264,56 @@ TEST(Shadow, TexelRules) {
     EXPECT_TRUE(s.dirty);
 }
 
+TEST(Shadow, TheDrawnQuadCoversTheCastingTexelsWithAMargin) {
+    using namespace Zubrik;
+    struct Texel {
+        u32 x, y;
+    };
+    struct Case {
+        std::vector<Texel> texels;
+        u32 fitted[4];  // x0, y0, x1, y1
+    } cases[] = {
+        {{}, {0, 0, 0, 0}},
+        {{{10, 20}}, {9, 19, 12, 22}},
+        {{{10, 20}, {30, 5}}, {9, 4, 32, 22}},
+        {{{0, 0}}, {0, 0, 2, 2}},                                              // clipped at the near edges
+        {{{77, 127}}, {76, 126, 78, 128}},                                     // and at the far ones
+        {{{0, 0}, {77, 127}}, {0, 0, Shadow::kWidth, Shadow::kTextureSize}},  // the whole map
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texels.size());
+        Shadow s(nullptr);
+        for (const Texel& t : c.texels)
+            s.Set(t.x, t.y, ShadowType_BrickSet);
+        s.FitQuad();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(s.fitted[i], c.fitted[i]) << i;
+        if (c.texels.empty()) {
+            EXPECT_EQ(s.field_quad.vertex_count, 0u);
+            continue;
+        }
+        ASSERT_EQ(s.field_quad.vertex_count, 6u);
+        // Texel (x, y) of the map lies at world x -51.75 + x * 4/3 and y
+        // 130.25 - (128 - y) * 4/3, at texture coordinates (x, y) / 128.
+        const float texel = 104.0f / 78.0f;
+        for (u32 i = 0; i < 6; ++i) {
+            const KX::Vector3D<float> p = s.field_quad.GetCoord(i);
+            const KX::Vector2D<float> uv = s.field_quad.GetTexCoord(i);
+            const u32 tx = uv.x == c.fitted[0] / 128.0f ? c.fitted[0] : c.fitted[2];
+            const u32 ty = uv.y == c.fitted[1] / 128.0f ? c.fitted[1] : c.fitted[3];
+            EXPECT_FLOAT_EQ(uv.x * 128.0f, static_cast<float>(tx)) << i;
+            EXPECT_FLOAT_EQ(uv.y * 128.0f, static_cast<float>(ty)) << i;
+            EXPECT_NEAR(p.x, -51.75f + texel * tx, 1e-3f) << i;
+            EXPECT_NEAR(p.y, 130.25f - texel * (128.0f - ty), 1e-3f) << i;
+        }
+    }
+    // Emptied again, nothing is drawn.
+    Shadow s(nullptr);
+    s.Set(3, 3, ShadowType_BrickSet);
+    s.FitQuad();
+    s.Set(3, 3, ShadowType_BrickRemove);
+    s.FitQuad();
+    EXPECT_EQ(s.field_quad.vertex_count, 0u);
+}
+
 }  // namespace

@@ -276,6 +276,39 @@ TEST_F(SeatTest, DestroyedBricksShowTheirPointsOnlyInTheOnePlayerGame) {
     }
 }
 
+TEST_F(SeatTest, BurstDestroysBricksWithoutScoringAndKeepsTheLastNormalBrick) {
+    // A wall of 52 normal bricks with two hard ones.
+    const std::vector<std::string> wall = {"AAAAAAAAAAAAA", "AAAAAHAAAAAAA", "AAAAAAAAAAAAA", "AAAAAAAHAAAAA"};
+    ZubrikTest::WriteCatalogue(folder.Path(), {LevelPixels(wall)});
+    levels.reset(new Zubrik::Levels(folder.Path()));
+    FakeMatch match(2, levels.get());
+    Zubrik::PlayerInGame& seat = *match.seats[0];
+    const u32 normal = seat.level.normal_remaining;
+    ASSERT_EQ(normal, 50u);
+    struct Step {
+        u32 count;
+        u32 destroyed;  // expected: the last normal brick always stays
+    } kSteps[] = {{5, 5}, {1, 1}, {100, 45}, {3, 0}};
+    u32 bricks = 52;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.count);
+        EXPECT_EQ(seat.Burst(step.count), step.destroyed);
+        bricks -= step.destroyed;
+        u32 left = 0;
+        for (u32 row = 0; row < Zubrik::Level::kRows; ++row)
+            for (u32 column = 0; column < Zubrik::Level::kColumns; ++column)
+                left += seat.level.GetCell(column, row)->type != Zubrik::CellType_Empty;
+        EXPECT_EQ(left, bricks);
+    }
+    EXPECT_EQ(seat.level.normal_remaining, 1u);
+    EXPECT_FALSE(seat.level.cleared);
+    // The pieces fly, nobody scored, nothing was heard or handed over.
+    EXPECT_GT(seat.brick_world.dynamic_voxels.count, 0u);
+    EXPECT_EQ(seat.player->score, 0u);
+    EXPECT_TRUE(match.sounds.empty());
+    EXPECT_EQ(match.seats[1]->level.normal_remaining, normal);
+}
+
 TEST_F(SeatTest, NoEnergyNoBeam) {
     FakeMatch match(1, levels.get());
     Zubrik::PlayerInGame& seat = *match.seats[0];

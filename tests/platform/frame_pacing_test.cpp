@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/frame_pacer.h"
@@ -95,7 +96,7 @@ TEST(FrameStatsTest, AMillionFramesHoldNoMoreMemoryThanTheFirst) {
         stats.Record((i % 10000) / 100.0, i % 100 == 0 ? 50.0 : 2.0);
     EXPECT_EQ(stats.Frames(), 1000000u);
     EXPECT_EQ(stats.HeldBytes(), held);
-    EXPECT_LE(held, 3 * FrameStats::kReservoirFrames * sizeof(double));
+    EXPECT_LE(held, 4 * FrameStats::kReservoirFrames * sizeof(double));
 
     // The kept frames are a uniform sample of the whole run.
     stats.SetElapsedSeconds(1000.0);
@@ -113,6 +114,37 @@ TEST(FrameStatsTest, AMillionFramesHoldNoMoreMemoryThanTheFirst) {
     EXPECT_NEAR(up99, 99.0, 1.0) << summary;
     EXPECT_EQ(rp50, 2.0) << summary;
     EXPECT_EQ(fps, 1000.0) << summary;
+}
+
+TEST(FrameStatsTest, MedianFrameRateComesFromTheWholeFrame) {
+    // frame times in ms (negative: not measured, update + render counts),
+    // each frame with 1 ms update and 2 ms render; expected median rate.
+    struct Case {
+        std::vector<double> frames;
+        double expected_fps;
+    };
+    const Case cases[] = {
+        {{}, 0.0},
+        {{20.0}, 50.0},
+        {{10.0, 40.0, 20.0}, 50.0},            // a slow and a fast frame do not move the median
+        {{25.0, 25.0, 25.0, 1000.0}, 40.0},    // one long hitch, unlike the mean
+        {{-1.0, -1.0, -1.0}, 1000.0 / 3.0},    // update + render only
+        {{0.0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        FrameStats stats;
+        for (double frame : c.frames)
+            stats.Record(1.0, 2.0, -1.0, frame);
+        EXPECT_NEAR(stats.MedianFramesPerSecond(), c.expected_fps, 1e-9) << c.frames.size() << " frames";
+    }
+    // The summary ends with both rates: the mean over the elapsed time and
+    // the median.
+    FrameStats stats;
+    for (double frame : {25.0, 25.0, 25.0, 1000.0})
+        stats.Record(1.0, 2.0, -1.0, frame);
+    stats.SetElapsedSeconds(1.075);
+    const std::string summary = stats.Summary();
+    EXPECT_NE(summary.find(" fps=3.7 fps_p50=40.0"), std::string::npos) << summary;
 }
 
 TEST(FrameStatsTest, TheSameTimingsGiveTheSameSummary) {

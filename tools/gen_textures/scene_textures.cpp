@@ -5,7 +5,8 @@
 //   the 13 brick columns and 26 rows of 4/3 world units from three rows
 //   above the bricks down to below the pit; the side walls take the strips
 //   left and right of it (u = 0 and 1 at the wall tops), the far wall the
-//   top rows, the rim the top-left texel.
+//   top rows. The rim round the field is drawn flat in the colour of the
+//   top-left texel (50, 60, 102), which the scene writes as a constant.
 // - "sky": repeats in both directions; drawn once and again at twice the
 //   frequency added on top.
 // - "laser": the beam, u across it, v along it (30 world units per repeat).

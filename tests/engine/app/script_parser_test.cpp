@@ -38,6 +38,7 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
         "window restored\n"
         "expect-screen-saver off\n"
         "expect-screen-saver on\n"
+        "game burst 3\n"
         "  quit  \n";
     ASSERT_TRUE(KX::ParseScript(text, script, error)) << error;
     struct Expected {
@@ -72,7 +73,8 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
         {KX::ScriptOp_Window, 22, KX::ScriptWindowEvent_Restored, 0, ""},
         {KX::ScriptOp_ExpectScreenSaver, 23, 0, 0, ""},
         {KX::ScriptOp_ExpectScreenSaver, 24, 1, 0, ""},
-        {KX::ScriptOp_Quit, 25, 0, 0, ""},
+        {KX::ScriptOp_Game, 25, 0, 0, "burst 3"},
+        {KX::ScriptOp_Quit, 26, 0, 0, ""},
     };
     ASSERT_EQ(script.commands.size(), sizeof(kExpected) / sizeof(kExpected[0]));
     for (std::size_t i = 0; i < script.commands.size(); ++i) {
@@ -143,6 +145,7 @@ TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
         {"wait-var name0 -1 Ada", "\"wait-var\" needs a variable name"},
         {"expect-screen-saver", "needs \"on\" or \"off\""},
         {"expect-screen-saver maybe", "needs \"on\" or \"off\""},
+        {"game", "\"game\" needs a command for the game"},
         {"quit now", "takes no argument"},
     };
     for (const Case& c : kCases) {
@@ -180,7 +183,7 @@ TEST(FrameStatsTest, PercentilesAndSummaryLine) {
     stats.SetElapsedSeconds(0.5);
     EXPECT_EQ(stats.Summary(),
               "frames=4 update_ms_p50=1.000 update_ms_p99=1.000 render_ms_p50=3.000 "
-              "render_ms_p99=5.000 cpu_ms_p50=1.500 cpu_ms_p99=1.500 fps=8.0");
+              "render_ms_p99=5.000 cpu_ms_p50=1.500 cpu_ms_p99=1.500 fps=8.0 fps_p50=250.0");
     // Without its own measure the whole frame counts as the program's.
     KX::FrameStats plain;
     plain.Record(1.0, 2.0);
