@@ -35,7 +35,7 @@ void Highscores::SetLayoutText(const char* name, const char* text) {
 }
 
 bool Highscores::Enter() {
-    LoadStdLayouts("layout_enter_sub.xml", "layouts/layout_highscores.xml", "layout_exit_sub.xml", nullptr, nullptr);
+    LoadStdLayouts("layout_enter_sub.xml", "layout_highscores.xml", "layout_exit_sub.xml", nullptr, nullptr);
     // Over the game-over panel (which darkens the match already) the
     // backdrop stays clear; the start screens count as the title.
     if (!dynamic_cast<StartScreen*>(parent)) {

@@ -12,6 +12,7 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/services.h"
 #include "engine/foundation/settings.h"
+#include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -565,7 +566,9 @@ void InGame::DrawFields() {
         RAL::PopMatrix();
         RAL::MatrixMode(RAL::Matrix_ModelView);
     }
-    RAL::Viewport(0, 0, w, h);
+    // The layouts are drawn, and the pointer is mapped, in the frame's
+    // viewport, which is not the whole window when its shape is uncommon.
+    KX::RestoreViewport();
 }
 
 }  // namespace Zubrik

@@ -374,6 +374,95 @@ Layout_If* LayoutFromXML::EnsureBranch() {
 
 namespace {
 constexpr u32 E(const char* n) { return HashOf(n); }
+
+// Elements read in one uniform step, a line each; the elements that need
+// more are the cases of the handlers below. Each table is searched in
+// order: they hold a few entries each.
+
+// Item elements that keep the hash of their value.
+struct ItemHashElement {
+    u32 element;
+    u32 Layout_Item::*field;
+};
+constexpr ItemHashElement kItemHashElements[] = {
+    {E("blend_mode"), &Layout_Item::blend_mode}, {E("halign"), &Layout_Item::halign},
+    {E("valign"), &Layout_Item::valign},         {E("pos_halign"), &Layout_Item::pos_halign},
+    {E("pos_valign"), &Layout_Item::pos_valign},
+};
+
+// Item elements that only set a bit of the item's flags.
+struct ItemFlagElement {
+    u32 element;
+    u32 flag;
+};
+constexpr ItemFlagElement kItemFlagElements[] = {
+    {E("opaque"), ItemFlag_Opaque},
+    {E("fixed_text_box"), ItemFlag_FixedTextBox},
+    {E("anchor_scissor"), ItemFlag_AnchorScissor},
+    {E("local_scissor"), ItemFlag_LocalScissor},
+};
+
+// Animation item elements that keep the hash of their value.
+struct AnimationItemHashElement {
+    u32 element;
+    u32 Layout_AnimationItem::*field;
+};
+constexpr AnimationItemHashElement kAnimationItemHashElements[] = {
+    {E("tutorial_id"), &Layout_AnimationItem::tutorial_id},
+    {E("special_command"), &Layout_AnimationItem::input_action},
+    {E("focus_item"), &Layout_AnimationItem::focus_highlight},
+};
+
+// Animation item elements that only set or clear a bit of its state flags.
+struct StateFlagElement {
+    u32 element;
+    u32 flag;
+    bool set;
+};
+constexpr StateFlagElement kStateFlagElements[] = {
+    {E("highlight_after"), StateFlag_HighlightAfter, true},
+    {E("clickable"), StateFlag_Clickable, true},
+    {E("no_touches"), StateFlag_HitTest, false},
+    {E("no_touch"), StateFlag_HitTest, false},
+    {E("touch_may_leave"), StateFlag_TouchMustStay, false},
+};
+
+// Values read straight into a group: `components` values (1: a single
+// value, read even when empty), marking the group; `layout_wide` values
+// belong to the whole layout rather than to one item.
+struct GroupElement {
+    u32 element;
+    int group;
+    int components;
+    bool layout_wide;
+};
+constexpr GroupElement kGroupElements[] = {
+    {E("position"), Group_Position, 3, false},
+    {E("anchor"), Group_Anchor, 3, false},
+    {E("offset"), Group_Offset, 3, false},
+    {E("size"), Group_Size, 3, false},
+    {E("uv"), Group_UV, 4, false},
+    {E("scissor"), Group_Scissor, 4, false},
+    {E("pic_rect"), Group_PicRect, 4, false},
+    {E("scale"), Group_Scale, 1, false},
+    {E("rotation"), Group_Rotation, 1, false},
+    {E("start_angle"), Group_StartAngle, 1, false},
+    {E("end_angle"), Group_EndAngle, 1, false},
+    {E("master_volume"), Group_Volume, 1, true},
+    {E("music_volume"), Group_MusicVolume, 1, true},
+    {E("master_alpha"), Group_MasterAlpha, 1, true},
+    {E("master_rotation"), Group_MasterRotation, 1, true},
+};
+
+// The entry of `table` for `element`, or null.
+template <typename T, size_t N>
+const T* Find(const T (&table)[N], u32 element) {
+    for (const T& entry : table)
+        if (entry.element == element)
+            return &entry;
+    return nullptr;
+}
+
 }  // namespace
 
 LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const StringPairs& attributes) {
@@ -686,6 +775,14 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
 }
 
 bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
+    if (const ItemHashElement* e = Find(kItemHashElements, hash)) {
+        item->*e->field = Hash(value);
+        return true;
+    }
+    if (const ItemFlagElement* e = Find(kItemFlagElements, hash)) {
+        item->item_flags |= e->flag;
+        return true;
+    }
     switch (hash) {
     case E("picture"):
         if (value.IsEmpty())
@@ -713,23 +810,8 @@ bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
     case E("url"):
         item->url = layout->Translate(value.c_str());
         return true;
-    case E("blend_mode"):
-        item->blend_mode = Hash(value);
-        return true;
     case E("char_width"):
         item->char_width = static_cast<float>(std::atof(value.c_str()));
-        return true;
-    case E("halign"):
-        item->halign = Hash(value);
-        return true;
-    case E("valign"):
-        item->valign = Hash(value);
-        return true;
-    case E("pos_halign"):
-        item->pos_halign = Hash(value);
-        return true;
-    case E("pos_valign"):
-        item->pos_valign = Hash(value);
         return true;
     case E("text_offset"):
         ScanFloats(value.c_str(), item->text_offset, 3);
@@ -737,23 +819,11 @@ bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
     case E("hit_area_offset"):
         ScanFloats(value.c_str(), item->touch_border, 4);
         return true;
-    case E("opaque"):
-        item->item_flags |= ItemFlag_Opaque;
-        return true;
     case E("center_anchor"):
         item->item_flags |= ItemFlag_CenterAnchor;
         for (int i = 0; i < 3; ++i)
             item->values.At(Group_Anchor, i).value = item->values.Num(Group_Size, i) * 0.5f;
         item->values.Mark(Group_Anchor);
-        return true;
-    case E("fixed_text_box"):
-        item->item_flags |= ItemFlag_FixedTextBox;
-        return true;
-    case E("anchor_scissor"):
-        item->item_flags |= ItemFlag_AnchorScissor;
-        return true;
-    case E("local_scissor"):
-        item->item_flags |= ItemFlag_LocalScissor;
         return true;
     case E("callback"):
         item->callback_text = value;
@@ -836,6 +906,17 @@ bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
 bool LayoutFromXML::HandleAnimationItemProperty(u32 hash, const TString& value,
                                                 const StringPairs& attributes) {
     Layout_AnimationItem* ai = animation_item;
+    if (const AnimationItemHashElement* e = Find(kAnimationItemHashElements, hash)) {
+        ai->*e->field = Hash(value);
+        return true;
+    }
+    if (const StateFlagElement* e = Find(kStateFlagElements, hash)) {
+        if (e->set)
+            ai->state_flags |= e->flag;
+        else
+            ai->state_flags &= ~e->flag;
+        return true;
+    }
     switch (hash) {
     case E("parent"):
         ai->parent = animation->GetAnimationItemByNameHash(Hash(value));
@@ -848,38 +929,16 @@ bool LayoutFromXML::HandleAnimationItemProperty(u32 hash, const TString& value,
     case E("infront"):
         animation->MoveInFront(ai, animation->GetAnimationItemByNameHash(Hash(value)));
         return true;
-    case E("tutorial_id"):
-        ai->tutorial_id = Hash(value);
-        return true;
     case E("editable"): {
         const int n = std::atoi(value.c_str());
         ai->editable = n > 0 ? static_cast<u32>(n) : 0u;
         return true;
     }
-    case E("special_command"):
-        ai->input_action = Hash(value);
-        return true;
-    case E("focus_item"):
-        ai->focus_highlight = Hash(value);
-        return true;
-    case E("highlight_after"):
-        ai->state_flags |= StateFlag_HighlightAfter;
-        return true;
     case E("can_focus"):
         if (ParseBool(value))
             ai->state_flags |= StateFlag_Focusable;
         else
             ai->state_flags &= ~StateFlag_Focusable;
-        return true;
-    case E("clickable"):
-        ai->state_flags |= StateFlag_Clickable;
-        return true;
-    case E("no_touches"):
-    case E("no_touch"):
-        ai->state_flags &= ~StateFlag_HitTest;
-        return true;
-    case E("touch_may_leave"):
-        ai->state_flags &= ~StateFlag_TouchMustStay;
         return true;
     case E("callback"):
         ai->callback_text = value;
@@ -930,27 +989,20 @@ bool LayoutFromXML::HandleAnimationItemProperty(u32 hash, const TString& value,
 
 bool LayoutFromXML::HandleValue(u32 hash, const TString& value) {
     Layout_Values& v = *values;
-    auto vec = [&](int g, int n) {
-        ParseVector(value, &v.At(g, 0), n);
-        v.Mark(g);
-    };
-    auto one = [&](int g) {
-        ParseValue(value.c_str(), v.At(g, 0));
-        v.Mark(g);
-    };
-    auto layout_wide = [&]() {
-        if (animation_item)
+    if (const GroupElement* e = Find(kGroupElements, hash)) {
+        if (e->components == 1)
+            ParseValue(value.c_str(), v.At(e->group, 0));
+        else
+            ParseVector(value, &v.At(e->group, 0), e->components);
+        v.Mark(e->group);
+        if (e->layout_wide && animation_item)
             animation_item->state_flags |= StateFlag_LayoutValues;
-    };
+        return true;
+    }
     switch (hash) {
-    case E("anchor"):
-        vec(Group_Anchor, 3);
-        return true;
-    case E("position"):
-        vec(Group_Position, 3);
-        return true;
     case E("anchored_position"):
-        vec(Group_Position, 3);
+        ParseVector(value, &v.At(Group_Position, 0), 3);
+        v.Mark(Group_Position);
         for (int i = 0; i < 3; ++i)
             v.At(Group_Position, i).value += v.Num(Group_Anchor, i);
         return true;
@@ -972,9 +1024,6 @@ bool LayoutFromXML::HandleValue(u32 hash, const TString& value) {
         v.At(Group_Position, 1).value *= n[1];
         return true;
     }
-    case E("offset"):
-        vec(Group_Offset, 3);
-        return true;
     case E("global_offset"):
         if (!value.IsEmpty()) {
             ScanFloats(value.c_str(), saved_offset, 3);
@@ -986,9 +1035,6 @@ bool LayoutFromXML::HandleValue(u32 hash, const TString& value) {
             v.Mark(Group_Offset);
         }
         return true;
-    case E("size"):
-        vec(Group_Size, 3);
-        return true;
     case E("size_mod"): {
         float n[3] = {0, 0, 0};
         ScanFloats(value.c_str(), n, 3);
@@ -997,50 +1043,15 @@ bool LayoutFromXML::HandleValue(u32 hash, const TString& value) {
         v.Mark(Group_Size);
         return true;
     }
-    case E("scale"):
-        one(Group_Scale);
-        return true;
     case E("alpha"):
-        if (!value.IsEmpty())
-            one(Group_Alpha);
-        return true;
-    case E("rotation"):
-        one(Group_Rotation);
+        if (!value.IsEmpty()) {
+            ParseValue(value.c_str(), v.At(Group_Alpha, 0));
+            v.Mark(Group_Alpha);
+        }
         return true;
     case E("color"):
         ParseColor(value, &v.At(Group_Color, 0));
         v.Mark(Group_Color);
-        return true;
-    case E("uv"):
-        vec(Group_UV, 4);
-        return true;
-    case E("scissor"):
-        vec(Group_Scissor, 4);
-        return true;
-    case E("pic_rect"):
-        vec(Group_PicRect, 4);
-        return true;
-    case E("start_angle"):
-        one(Group_StartAngle);
-        return true;
-    case E("end_angle"):
-        one(Group_EndAngle);
-        return true;
-    case E("master_volume"):
-        one(Group_Volume);
-        layout_wide();
-        return true;
-    case E("music_volume"):
-        one(Group_MusicVolume);
-        layout_wide();
-        return true;
-    case E("master_alpha"):
-        one(Group_MasterAlpha);
-        layout_wide();
-        return true;
-    case E("master_rotation"):
-        one(Group_MasterRotation);
-        layout_wide();
         return true;
     default:
         return false;

@@ -8,32 +8,21 @@
 // Exit status 0 when at least MIN_COUNT do, 1 when fewer do, 2 when FILE is
 // unreadable or the arguments are wrong; a line on standard output gives the
 // count.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+
+#include "tests/e2e/rgba_png.h"
 
 int main(int argc, char** argv) {
     if (argc != 11) {
         std::fprintf(stderr, "usage: e2e_png_region FILE X0 Y0 X1 Y1 R G B TOLERANCE MIN_COUNT\n");
         return 2;
     }
-    png_image image;
-    image.version = PNG_IMAGE_VERSION;
-    image.opaque = nullptr;
-    if (!png_image_begin_read_from_file(&image, argv[1])) {
-        std::fprintf(stderr, "%s: cannot read the PNG file\n", argv[1]);
+    E2E::RgbaImage image;
+    if (!E2E::ReadRgbaPng(argv[1], image))
         return 2;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        std::fprintf(stderr, "%s: cannot decode the PNG file\n", argv[1]);
-        return 2;
-    }
-    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    const int w = image.width, h = image.height;
     const int x0 = std::max(0, std::atoi(argv[2])), y0 = std::max(0, std::atoi(argv[3]));
     const int x1 = std::min(w, std::atoi(argv[4])), y1 = std::min(h, std::atoi(argv[5]));
     const int want[3] = {std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])};
@@ -42,7 +31,7 @@ int main(int argc, char** argv) {
     int count = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+            const unsigned char* p = image.At(x, y);
             bool near = true;
             for (int i = 0; i < 3; ++i)
                 near = near && std::abs(p[i] - want[i]) <= tolerance;

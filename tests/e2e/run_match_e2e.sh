@@ -3,7 +3,7 @@
 # fresh per-user folder (ZUBRIK_HOME) and working folder, both removed
 # afterwards (helpers in e2e_common.sh).
 #
-#   run_match_e2e.sh CASE ZUBRIK SCRIPTS_DIR
+#   run_match_e2e.sh CASE ZUBRIK SCRIPTS_DIR PNG_REGION
 #
 # Cases:
 #   bot-clears     --play 1 --bot clears level 1
@@ -11,6 +11,9 @@
 #   burst          the script's "game burst N" during a duel; an unknown game
 #                  command fails the run
 #   pause          Esc opens the pause screen, Esc again resumes
+#   pause-click    in a window of an uncommon shape the head-up display's
+#                  pause button is drawn where a click on it opens the
+#                  pause screen
 #   background     losing the focus or being minimised opens the pause
 #                  screen; the screen saver is held off only during play
 #   game-over      losing every ball ends at the game-over panel
@@ -22,6 +25,7 @@ set -u
 case_name=$1
 zubrik=$2
 scripts=$3
+region=$4
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -56,6 +60,14 @@ burst)
     ;;
 pause)
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_pause.zs"
+    ;;
+pause-click)
+    # 3:1, wider than 16:9: the screen is drawn in a centred viewport.
+    printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="480"/><window_bottom value="160"/><window_maximized value="0"/></settings>' \
+        >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
+    run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_pause_click.zs"
+    # The button's blue where the script clicks it (115, 150).
+    "$region" hud.png 103 147 129 154 37 57 139 30 80 || fail "the pause button is not drawn where it is clicked"
     ;;
 background)
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_background.zs"

@@ -9,7 +9,7 @@
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
 #include "game/leaderboard_handler.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/leaderboards_fixture.h"
 
 namespace {
 
@@ -17,13 +17,10 @@ using namespace KX;
 using Zubrik::Highscores;
 using Zubrik::LeaderBoardHandler;
 
-class HighscoresTest : public ::testing::Test {
+class HighscoresTest : public KXTest::LeaderboardsFixture {
 protected:
     void SetUp() override {
-        settings = Settings::Access();
-        Leaderboards::RegisterSettings(settings);
-        settings->Defaults();
-        boards.reset(new Leaderboards(settings));
+        LeaderboardsFixture::SetUp();
         screen.reset(new Highscores());
         LeaderBoardHandler::Access()->UseLeaderboards(boards.get());
         layout = new Layout();
@@ -32,8 +29,7 @@ protected:
     void TearDown() override {
         screen.reset();
         LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
-        boards.reset();
-        settings->Defaults();
+        LeaderboardsFixture::TearDown();
     }
     std::string Var(const char* prefix, unsigned line) {
         return layout->FindVariable((prefix + std::to_string(line)).c_str())->text.c_str();
@@ -46,9 +42,6 @@ protected:
         return out;
     }
 
-    KXTest::TempHome home;
-    Settings* settings = nullptr;
-    std::unique_ptr<Leaderboards> boards;
     std::unique_ptr<Highscores> screen;
     Layout* layout = nullptr;  // owned by the screen
 };

@@ -8,43 +8,31 @@
 #include "engine/foundation/settings.h"
 #include "engine/online/leaderboards.h"
 #include "game/match_options.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/leaderboards_fixture.h"
 
 namespace {
 
 using namespace KX;
 using Zubrik::LeaderBoardHandler;
 
-class LeaderBoardHandlerTest : public ::testing::Test {
+class LeaderBoardHandlerTest : public KXTest::LeaderboardsFixture {
 protected:
     void SetUp() override {
-        settings = Settings::Access();
-        Leaderboards::RegisterSettings(settings);
-        settings->RegisterValue(Zubrik::g_username_setting, "");
-        settings->RegisterValue("difficulty", "1");
-        settings->Defaults();
-        boards.reset(new Leaderboards(settings));
+        Settings::Access()->RegisterValue(Zubrik::g_username_setting, "");
+        Settings::Access()->RegisterValue("difficulty", "1");
+        LeaderboardsFixture::SetUp();
         handler = LeaderBoardHandler::Access();
         handler->UseLeaderboards(boards.get());
     }
     void TearDown() override {
         handler->UseLeaderboards(nullptr);
-        boards.reset();
-        settings->Defaults();
+        LeaderboardsFixture::TearDown();
         Zubrik::CurrentMatchOptions() = Zubrik::MatchOptions();
     }
 
-    // "name=score " for each local line of table `id`, best first.
-    std::string Lines(u32 id) const {
-        std::string out;
-        for (const Leaderboard_TableEntry* e : boards->GetTableByID(id)->local_entries)
-            out += std::string(e->name.c_str()) + "=" + std::to_string(e->score) + " ";
-        return out;
-    }
+    // The local lines of table `id`.
+    std::string Lines(u32 id) const { return LeaderboardsFixture::Lines(*boards->GetTableByID(id)); }
 
-    KXTest::TempHome home;
-    Settings* settings = nullptr;
-    std::unique_ptr<Leaderboards> boards;
     LeaderBoardHandler* handler = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -60,14 +61,25 @@ TEST(GameLayouts, EveryScreenOfTheMatchLoadsWithoutMessages) {
     }
 }
 
-// A "%key" text with no English entry would show nothing.
+// A "%key" text with no English entry would show nothing: checked for
+// every layout of the game, the match's and the other screens'.
 TEST(GameLayouts, EveryTextKeyHasAnEnglishText) {
     KX::Locale english;
     ASSERT_TRUE(KX::LocaleFromXML::Load(english, (kBuiltRes + "/locale.xml").c_str(), "en"));
     const std::regex key_reference("value=\"%([A-Za-z0-9_]+)\"");
+    std::set<std::string> files;
+    for (const auto& entry : kMatchLayouts)
+        files.insert(entry.file);
+    for (const std::filesystem::directory_entry& f : std::filesystem::directory_iterator(kBuiltRes + "/layouts")) {
+        const std::string name = f.path().filename().string();
+        if (name.compare(0, 7, "layout_") == 0 && f.path().extension() == ".xml")
+            files.insert(name);
+    }
+    EXPECT_TRUE(files.count("layout_highscores.xml"));
     std::set<std::string> keys;
-    for (const auto& entry : kMatchLayouts) {
-        const std::string text = ReadWhole(LayoutPath(entry.file));
+    for (const std::string& file : files) {
+        const std::string text = ReadWhole(LayoutPath(file.c_str()));
+        EXPECT_FALSE(text.empty()) << file;
         for (std::sregex_iterator it(text.begin(), text.end(), key_reference), end; it != end; ++it)
             keys.insert((*it)[1].str());
     }

@@ -25,6 +25,7 @@
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
 #include "tests/support/gl/gl_window_test.h"
+#include "tools/common/res_xml.h"
 
 namespace {
 
@@ -32,52 +33,14 @@ namespace fs = std::filesystem;
 
 const std::string kBuiltRes = ZUBRIK_BUILT_RES;
 
-struct Entry {
-    std::string group;  // "textures", "sounds", ...
-    std::string id;     // the identifier as the game asks for it
-    std::string file;   // relative to the resource folder
-};
+using Entry = ZubrikTools::ResEntry;
+using ZubrikTools::ResAttribute;
 
-std::string Attribute(const std::string& tag, const char* name) {
-    const std::string key = std::string(name) + "=\"";
-    const size_t at = tag.find(key);
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + key.size();
-    return tag.substr(start, tag.find('"', start) - start);
-}
-
-// The items of res.xml with their group, read the simple way: the file is
-// our own and holds one element per tag.
+// The items of the built res.xml with their group.
 std::vector<Entry> ReadEntries() {
     std::ifstream in(kBuiltRes + "/res.xml");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Entry> entries;
-    std::string group;
-    static const char* const kGroups[] = {"textures", "music", "sounds", "fonts", "particles", "voxels"};
-    size_t at = 0;
-    while ((at = text.find('<', at)) != std::string::npos) {
-        if (text.compare(at, 4, "<!--") == 0) {
-            at = text.find("-->", at);
-            continue;
-        }
-        const size_t end = text.find('>', at);
-        const std::string tag = text.substr(at, end - at + 1);
-        at = end;
-        for (const char* g : kGroups) {
-            if (tag == std::string("<") + g + ">")
-                group = g;
-            if (tag == std::string("</") + g + ">")
-                group.clear();
-        }
-        if (tag.compare(0, 6, "<item ") == 0) {
-            Entry e{group, Attribute(tag, "id"), Attribute(tag, "value")};
-            if (e.id.empty())
-                e.id = e.file.substr(0, e.file.find('.'));
-            entries.push_back(e);
-        }
-    }
-    return entries;
+    return ZubrikTools::ReadResEntries(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 TEST(ResXml, EveryEntryNamesAnExistingFileInAGroup) {
@@ -229,7 +192,7 @@ TEST(ResXml, ParticleEffectsUseListedTextures) {
         int named = 0;
         for (size_t at = 0; (at = text.find("<texture_file_name ", at)) != std::string::npos; ++at) {
             const std::string tag = text.substr(at, text.find('>', at) - at);
-            const std::string file = Attribute(tag, "value");
+            const std::string file = ResAttribute(tag, "value");
             EXPECT_TRUE(textures.count(file.substr(0, file.find('.')))) << e.id << ": " << file;
             ++named;
         }
@@ -285,7 +248,7 @@ std::vector<LayoutReference> LayoutReferences(const std::string& text) {
         const std::string element = tag.substr(0, tag.find_first_of(" \t\r\n/"));
         for (const auto& k : kElements)
             if (element == k.element) {
-                const std::string value = Attribute(tag, "value");
+                const std::string value = ResAttribute(tag, "value");
                 if (!value.empty() && value[0] != '$' && value[0] != '*')
                     out.push_back({k.group, value.substr(0, value.find('.'))});
             }

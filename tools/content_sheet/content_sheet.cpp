@@ -22,6 +22,7 @@
 #include "engine/render/image_decode.h"
 #include "engine/render/image_encode.h"
 #include "game/game_info.h"
+#include "tools/common/res_xml.h"
 #include "tools/gen_levels/level_catalogue.h"
 #include "tools/gen_textures/image.h"
 
@@ -91,45 +92,14 @@ void Checkerboard(Image& sheet, int x, int y, int w, int h) {
             sheet.At(x + xx, y + yy) = ((xx / 8 + yy / 8) % 2) ? Hex(0x8A8A8A) : Hex(0x6A6A6A);
 }
 
-struct Entry {
-    std::string group, id, file;
-};
+using Entry = ZubrikTools::ResEntry;
 
-std::string Attribute(const std::string& tag, const char* name) {
-    const std::string key = std::string(name) + "=\"";
-    const size_t at = tag.find(key);
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + key.size();
-    return tag.substr(start, tag.find('"', start) - start);
-}
-
+// The entries of RES_DIR/res.xml but the viewer's samples.
 std::vector<Entry> ReadEntries(const std::string& res) {
-    const std::string text = ReadFile(res + "/res.xml");
     std::vector<Entry> entries;
-    std::string group;
-    for (size_t at = 0; (at = text.find('<', at)) != std::string::npos;) {
-        if (text.compare(at, 4, "<!--") == 0) {
-            at = text.find("-->", at);
-            continue;
-        }
-        const size_t end = text.find('>', at);
-        const std::string tag = text.substr(at, end - at + 1);
-        at = end;
-        for (const char* g : {"textures", "music", "sounds", "fonts", "particles", "voxels"}) {
-            if (tag == std::string("<") + g + ">")
-                group = g;
-            if (tag == std::string("</") + g + ">")
-                group.clear();
-        }
-        if (tag.compare(0, 6, "<item ") == 0) {
-            Entry e{group, Attribute(tag, "id"), Attribute(tag, "value")};
-            if (e.id.empty())
-                e.id = e.file.substr(0, e.file.find('.'));
-            if (e.id.compare(0, 7, "sample_") != 0)
-                entries.push_back(e);
-        }
-    }
+    for (const Entry& e : ZubrikTools::ReadResEntries(ReadFile(res + "/res.xml")))
+        if (e.id.compare(0, 7, "sample_") != 0)
+            entries.push_back(e);
     return entries;
 }
 

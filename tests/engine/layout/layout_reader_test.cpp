@@ -183,6 +183,38 @@ TEST(LayoutReaderTest, AnimationItemsFlagsAndOrder) {
     EXPECT_EQ(anim->items[3]->item, nullptr);
 }
 
+// Each element that only keeps a hash or sets a flag lands in its own field.
+TEST(LayoutReaderTest, HashAndFlagElementsSetTheirOwnField) {
+    Layout layout;
+    ASSERT_TRUE(LoadBody(layout,
+                         "<item id=\"i\"><blend_mode value=\"add\"/><halign value=\"h\"/><valign value=\"v\"/>"
+                         "<pos_halign value=\"ph\"/><pos_valign value=\"pv\"/><fixed_text_box/><local_scissor/>"
+                         "</item><item id=\"j\"><opaque/><anchor_scissor/></item>"
+                         "<animation id=\"main\"><item value=\"i\"><tutorial_id value=\"t\"/>"
+                         "<focus_item value=\"f\"/><highlight_after/><clickable/><no_touch/></item>"
+                         "<item value=\"j\"><key value=\"0\"><music_volume value=\"0.5\"/></key></item>"
+                         "</animation>"));
+    const Layout_Item* i = layout.GetItemByName("i");
+    const Layout_Item* j = layout.GetItemByName("j");
+    EXPECT_EQ(i->blend_mode, HashOf("add"));
+    EXPECT_EQ(i->halign, HashOf("h"));
+    EXPECT_EQ(i->valign, HashOf("v"));
+    EXPECT_EQ(i->pos_halign, HashOf("ph"));
+    EXPECT_EQ(i->pos_valign, HashOf("pv"));
+    EXPECT_EQ(i->item_flags, static_cast<u32>(ItemFlag_FixedTextBox | ItemFlag_LocalScissor));
+    EXPECT_EQ(j->item_flags, static_cast<u32>(ItemFlag_Opaque | ItemFlag_AnchorScissor));
+    const Layout_AnimationItem* a = layout.animations[0]->items[0];
+    const Layout_AnimationItem* b = layout.animations[0]->items[1];
+    EXPECT_EQ(a->tutorial_id, HashOf("t"));
+    EXPECT_EQ(a->focus_highlight, HashOf("f"));
+    EXPECT_TRUE(a->Has(StateFlag_HighlightAfter));
+    EXPECT_TRUE(a->Has(StateFlag_Clickable));
+    EXPECT_FALSE(a->Has(StateFlag_HitTest));
+    EXPECT_TRUE(a->Has(StateFlag_TouchMustStay));
+    EXPECT_FALSE(a->Has(StateFlag_LayoutValues));
+    EXPECT_TRUE(b->Has(StateFlag_LayoutValues));  // a layout-wide value in its key
+}
+
 TEST(LayoutReaderTest, StretchablePictureCutsTheTexture) {
     Layout layout;
     ASSERT_TRUE(LoadBody(layout,

@@ -9,40 +9,25 @@
 #include "engine/foundation/files.h"
 #include "engine/foundation/settings.h"
 #include "engine/foundation/text_crypt.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/leaderboards_fixture.h"
 
 namespace {
 
 using namespace KX;
 
-class LeaderboardsTest : public ::testing::Test {
+class LeaderboardsTest : public KXTest::LeaderboardsFixture {
 protected:
     void SetUp() override {
-        settings = Settings::Access();
-        Leaderboards::RegisterSettings(settings);
-        settings->Defaults();
-        boards.reset(new Leaderboards(settings));
+        LeaderboardsFixture::SetUp();
         table = boards->RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
-    }
-    void TearDown() override {
-        boards.reset();
-        settings->Defaults();
     }
 
     int Insert(u64 score, const char* name, u32 date = kScoreDateNone) {
         Leaderboard_Score s{score, date};
         return table->InsertScore(s, name, true);
     }
-    std::string Names(bool local = true) const {
-        std::string out;
-        for (const Leaderboard_TableEntry* e : local ? table->local_entries : table->online_entries)
-            out += std::string(e->name.c_str()) + "=" + std::to_string(e->score) + " ";
-        return out;
-    }
+    std::string Names(bool local = true) const { return Lines(*table, local); }
 
-    KXTest::TempHome home;
-    Settings* settings = nullptr;
-    std::unique_ptr<Leaderboards> boards;
     Leaderboard_Table* table = nullptr;
 };
 
