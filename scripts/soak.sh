@@ -6,13 +6,18 @@
 # without touching the paddle or a breakable brick, plus the peak memory of
 # the run; a run that crashes, hangs or does not clear its level is marked.
 #
-#   scripts/soak.sh [BUILD_DIR]     (default: build/release, built if needed)
+#   scripts/soak.sh [BUILD_DIR] [LEVEL...]
+#
+# BUILD_DIR defaults to build/release (built if needed); LEVELs (numbers in
+# the catalogue's order) default to every level.
 #
 # Runs under Xvfb when no display is set. Each run is limited to 20 minutes
 # of game time (72000 frames) and 30 minutes of wall time.
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
+shift || true
+chosen=("$@")
 if [ ! -x "$build/zubrik" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZUBRIK_BUILD_TESTS=OFF \
         -DZUBRIK_BUILD_BENCHMARKS=OFF >/dev/null && cmake --build "$build" -j "$(nproc)" >/dev/null || exit 1
@@ -23,6 +28,7 @@ if [ "$levels" -eq 0 ]; then
     levels=$(ls "$build"/res/lvl_[0-9]*.png 2>/dev/null | wc -l)
 fi
 [ "$levels" -gt 0 ] || { echo "soak: no levels in $build/res" >&2; exit 1; }
+[ ${#chosen[@]} -gt 0 ] || chosen=($(seq 1 "$levels"))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zubrik-soak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +45,7 @@ printf '| level | difficulty | result | time to clear (s) | lives lost | longest
 printf '|---|---|---|---|---|---|---|\n'
 failures=0
 for difficulty in 0 1 2; do
-    for level in $(seq 1 "$levels"); do
+    for level in "${chosen[@]}"; do
         out="$work/out.txt"
         "${wrap[@]}" /usr/bin/time -f '%M' -o "$work/mem.txt" timeout 1800 "$build/zubrik" --play "$level" \
             --difficulty "$difficulty" --bot --fixed-step --fps-limit 0 --draw-every 8 --seed "$level" --levels 1 \

@@ -69,13 +69,13 @@ failed-expect)
     ;;
 frames-stats)
     run 0 --test-states --frames 5 --stats
-    grep -Eq '^frames=5 update_ms_p50=[0-9.]+ update_ms_p99=[0-9.]+ render_ms_p50=[0-9.]+ render_ms_p99=[0-9.]+ cpu_ms_p50=[0-9.]+ cpu_ms_p99=[0-9.]+ fps=[0-9.]+$' out.txt ||
+    grep -Eq '^frames=5 update_ms_p50=[0-9.]+ update_ms_p99=[0-9.]+ render_ms_p50=[0-9.]+ render_ms_p99=[0-9.]+ cpu_ms_p50=[0-9.]+ cpu_ms_p99=[0-9.]+ fps=[0-9.]+ fps_p50=[0-9.]+$' out.txt ||
         fail "no statistics line"
     # A frame limit holds the loop back: 16 frames at 20 per second take at
     # least 0.75 s (the first frame starts the schedule), so the rate can only
     # come out at or below the limit, however fast or loaded the machine.
     run 0 --test-states --frames 16 --fps-limit 20 --stats
-    fps=$(sed -n 's/.* fps=\([0-9.]*\)$/\1/p' out.txt)
+    fps=$(sed -n 's/.* fps=\([0-9.]*\) .*/\1/p' out.txt)
     [ -n "$fps" ] || fail "no statistics line with a frame limit"
     awk -v f="$fps" 'BEGIN { exit !(f <= 21.5) }' || fail "--fps-limit 20 ran at $fps frames per second"
     run 2 --fps-limit fast
