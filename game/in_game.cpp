@@ -220,6 +220,13 @@ bool InGame::Enter() {
     if (num_players == 2)
         substates.ChangeToState(StateID_Countdown);
     HoldScreenSaver(true);
+    // The match's song plays under everything, at full volume until a
+    // panel's jingle fades it down.
+    if (KX::MusicService* music = game_manager->Services().music) {
+        const u32 song = music->ActivateMusic(KX::GenerateHashFromString(kMatchSong));
+        music->SetMusicVolume(song, 1.0f);
+        music->PlayMusic(song);
+    }
     return KX::GameState::Enter();
 }
 
@@ -237,6 +244,8 @@ void InGame::Exit() {
     }
     if (num_players == 2 && levels)
         levels->SetCurrentLevel(saved_level);
+    if (KX::MusicService* music = game_manager->Services().music)
+        music->StopMusic(KX::GenerateHashFromString(kMatchSong), true);
     KX::GameState::Exit();
     HoldScreenSaver(false);
     ShowMousePointer(true, mouse_in_window);

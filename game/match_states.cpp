@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "engine/app/game_manager.h"
+#include "engine/app/app_services.h"
 #include "engine/app/state_layout.h"
+#include "engine/foundation/hash.h"
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
 #include "game/highscores.h"
@@ -50,6 +52,29 @@ KX::SpecialCommand MatchPanel::Command() {
 }
 
 bool MatchPanel::Clicked(const char* name) { return TakeLayoutClick(GetLayout(KX::GameStateLayout_Normal), name); }
+
+SongVolumes CrossFadeVolumes(float fade) {
+    const float v = fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
+    return {1.0f - v, v};
+}
+
+void MatchPanel::AdjustSongVolumes(const char* jingle) {
+    KX::MusicService* music = game_manager ? game_manager->Services().music : nullptr;
+    const KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
+    if (!music || !l)
+        return;
+    const SongVolumes v = CrossFadeVolumes(l->MasterOpacity());
+    music->SetMusicVolume(KX::GenerateHashFromString(kMatchSong), v.song);
+    music->SetMusicVolume(KX::GenerateHashFromString(jingle), v.jingle);
+}
+
+void MatchPanel::EndJingle(const char* jingle) {
+    KX::MusicService* music = game_manager ? game_manager->Services().music : nullptr;
+    if (!music)
+        return;
+    music->StopMusic(KX::GenerateHashFromString(jingle), true);
+    music->SetMusicVolume(KX::GenerateHashFromString(kMatchSong), 1.0f);
+}
 
 // --- pause ----------------------------------------------------------------------
 
@@ -150,6 +175,7 @@ bool Win1p::Enter() {
 }
 
 void Win1p::Exit() {
+    EndJingle(kWonJingle);
     match.SetVariable("enable_pause", "1");
     MatchPanel::Exit();
 }
@@ -157,6 +183,7 @@ void Win1p::Exit() {
 void Win1p::Update(float dt) {
     KX::GameState::Update(dt);
     shown += dt;
+    AdjustSongVolumes(kWonJingle);
     if (Clicked("nextlevel_click") && !parent->substates.ChangePending())
         parent->substates.ChangeToState(-2);
 }
@@ -176,6 +203,7 @@ bool WinLose2p::Enter() {
 void WinLose2p::Update(float dt) {
     KX::GameState::Update(dt);
     shown += dt;
+    AdjustSongVolumes(kWonJingle);
     const Players& p = *match.players;
     char text_score[32];
     std::snprintf(text_score, sizeof(text_score), "%d : %d", p.player[0].wins, p.player[1].wins);
@@ -201,6 +229,7 @@ void WinLose2p::Update(float dt) {
 }
 
 void WinLose2p::Exit() {
+    EndJingle(kWonJingle);
     match.SetVariable("enable_pause", "1");
     MatchPanel::Exit();
 }
@@ -222,6 +251,7 @@ bool GameOver::Enter() {
 }
 
 void GameOver::Exit() {
+    EndJingle(kGameOverJingle);
     match.SetVariable("enable_pause", "1");
     MatchPanel::Exit();
 }
@@ -229,6 +259,7 @@ void GameOver::Exit() {
 void GameOver::Update(float dt) {
     KX::GameState::Update(dt);
     shown += dt;
+    AdjustSongVolumes(kGameOverJingle);
     if (game_manager->states.ChangePending() || parent->substates.ChangePending() || ActiveSubState())
         return;
     if (Clicked("hiscores_click"))

@@ -32,6 +32,22 @@ enum MatchStateID : int {
     StateID_Finish = 14,
 };
 
+// The match's song (a music resource), played from the start of the match
+// to its end, and the jingles of the level-won and game-over panels, which
+// their layouts start.
+constexpr const char* kMatchSong = "music_ingame";
+constexpr const char* kWonJingle = "jingle_won";
+constexpr const char* kGameOverJingle = "jingle_gameover";
+
+// Volumes of the match's song and of a panel's jingle while the panel
+// shows with opacity `fade` (0 hidden .. 1 shown; below 0 counts as 0,
+// above 1 as 1): the jingle comes in as the panel does and the song goes.
+struct SongVolumes {
+    float song;
+    float jingle;
+};
+SongVolumes CrossFadeVolumes(float fade);
+
 // True once when a button of `layout` was pressed: the variable `name`
 // reads as a number other than 0; it is then set back to "0". False without
 // a layout.
@@ -50,6 +66,12 @@ public:
     KX::SpecialCommand Command();
     // TakeLayoutClick on the panel's normal layout.
     bool Clicked(const char* name);
+    // Cross-fades the match's song with `jingle` by the normal layout's
+    // opacity (CrossFadeVolumes); every frame while the panel is up.
+    void AdjustSongVolumes(const char* jingle);
+    // The panel goes: `jingle` stops and goes back to its start, the match's
+    // song is at full volume again.
+    void EndJingle(const char* jingle);
 
     InGame& match;
     float shown = 0.0f;  // seconds since Enter

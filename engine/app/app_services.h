@@ -87,6 +87,14 @@ public:
     // Stops the song `id`, or every song when `id` is 0. With `release`
     // the song also goes back to its beginning.
     virtual void StopMusic(u32 id, bool release) = 0;
+    // The known song `id`'s own volume, 0..1 (clamped; 1 until set): it
+    // plays at this times the master volume and the "music" setting, from
+    // now on. Cross-fades between two songs set it every frame. Unknown ids
+    // are ignored.
+    virtual void SetMusicVolume(u32 id, float volume) {
+        (void)id;
+        (void)volume;
+    }
 };
 
 // Locale tables.

@@ -50,16 +50,24 @@ void MusicManager::Play(u32 id) {
         return;
     if (song->rewind)
         song->Stop(true);
-    song->SetVolume(master_volume);
+    song->SetVolume(master_volume * song->mix);
     song->Play();
     for (Song* s : songs)
-        s->SetVolume(master_volume);
+        s->SetVolume(master_volume * s->mix);
 }
 
 void MusicManager::Stop(u32 id, bool release) {
     for (Song* s : songs)
         if (id == 0 || s->id == id)
             s->Stop(release || s->rewind);
+}
+
+void MusicManager::SetMusicVolume(u32 id, float volume) {
+    Song* song = GetSongByID(id);
+    if (!song)
+        return;
+    song->mix = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    song->SetVolume(master_volume * song->mix);
 }
 
 void MusicManager::RemoveSongByIndex(u32 index) {
@@ -85,7 +93,7 @@ void MusicManager::SetMasterVolume(float volume) {
 void MusicManager::UpdateVolume() {
     // Each song's gain re-reads the "music" setting.
     for (Song* s : songs)
-        s->SetVolume(master_volume);
+        s->SetVolume(master_volume * s->mix);
 }
 
 void MusicManager::Sleep() {
@@ -100,7 +108,7 @@ void MusicManager::WakeUp() {
         if (s->was_playing)
             s->Play();
     for (Song* s : songs)
-        s->SetVolume(master_volume);
+        s->SetVolume(master_volume * s->mix);
 }
 
 void MusicManager::Update() {

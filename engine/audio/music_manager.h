@@ -5,7 +5,8 @@
 // KX::Song_Ogg per activated identifier, in activation order, holding one
 // reference each until the song is removed or ClearSongs (at a change of
 // top-level state unless the state keeps its music). Every song plays at
-// the master volume times the "music" setting. Update() must run every
+// its own volume (SetMusicVolume, 1 until set) times the master volume
+// times the "music" setting. Update() must run every
 // frame (and during long loads) to keep the playing songs fed.
 //
 // Main thread only.
@@ -49,6 +50,7 @@ public:
     u32 ActivateMusic(u32 id) override { return ActivateMusicResource(id); }
     void PlayMusic(u32 id) override { Play(id); }
     void StopMusic(u32 id, bool release) override { Stop(id, release); }
+    void SetMusicVolume(u32 id, float volume) override;
     void ClearSongs() override;
     void SetMasterVolume(float volume) override;
     void UpdateVolume() override;

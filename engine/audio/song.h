@@ -59,6 +59,7 @@ public:
     bool loop = true;
     bool rewind = false;     // every stop returns to the beginning
     float volume = 1.0f;
+    float mix = 1.0f;        // the song's own share 0..1 (MusicService::SetMusicVolume)
     bool playing = false;    // should be audible
     bool was_playing = false;
 };

@@ -1,7 +1,8 @@
 // The music manager on a real (wave-file) device: a song streamed across
 // several buffer refills arrives whole, a looping song repeats without a
-// gap, a song that does not loop ends by itself, volumes and the "music"
-// setting, sleep and wake-up, and songs that cannot play.
+// gap, a song that does not loop ends by itself, volumes (each song's own,
+// the master volume and the "music" setting), sleep and wake-up, and songs
+// that cannot play.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -178,6 +179,47 @@ TEST_F(MusicManagerTest, VolumesSleepAndWakeUp) {
     // again.
     EXPECT_EQ(c.Peak(last_loud + 2 * 441, c.Frames()), 0);
     EXPECT_GT(c.Frames() - last_loud, static_cast<size_t>(0.2 * kCaptureRate));
+}
+
+TEST_F(MusicManagerTest, EachSongHasItsOwnVolumeUnderTheMaster) {
+    Write("a.ogg", KXTest::MakeOgg(KXTest::Tone(600, kCaptureRate, 0.2, 0.8, 2), kCaptureRate, 2));
+    Write("b.ogg", KXTest::MakeOgg(KXTest::Tone(900, kCaptureRate, 0.2, 0.8, 2), kCaptureRate, 2));
+    Describe(R"(<res><music><item value="a.ogg"/><item value="b.ogg"/></music></res>)");
+    KX::SoundManager device(&registry);
+    ASSERT_TRUE(device.Init());
+    KX::MusicManager music(&registry);
+    const KX::u32 a = music.ActivateMusicResource("a"), b = music.ActivateMusicResource("b");
+    KX::Song* song_a = music.GetSongByID(a);
+    KX::Song* song_b = music.GetSongByID(b);
+    ASSERT_TRUE(song_a && song_b);
+    music.Play(a);
+    music.Play(b);
+    music.SetMasterVolume(0.5f);
+    // Own volume (clamped to 0..1) times the master volume; the other song
+    // keeps its own.
+    struct Case {
+        float own;
+        float expected;
+    } kCases[] = {{0.25f, 0.125f}, {1.0f, 0.5f}, {-1.0f, 0.0f}, {2.0f, 0.5f}, {0.5f, 0.25f}};
+    for (const Case& c : kCases) {
+        music.SetMusicVolume(a, c.own);
+        EXPECT_FLOAT_EQ(song_a->volume, c.expected) << c.own;
+        EXPECT_FLOAT_EQ(song_b->volume, 0.5f) << c.own;
+    }
+    // The own volume holds through master changes, sleep and a new start.
+    music.SetMasterVolume(1.0f);
+    EXPECT_FLOAT_EQ(song_a->volume, 0.5f);
+    music.Sleep();
+    music.WakeUp();
+    EXPECT_FLOAT_EQ(song_a->volume, 0.5f);
+    music.Stop(a, true);
+    music.Play(a);
+    EXPECT_FLOAT_EQ(song_a->volume, 0.5f);
+    EXPECT_FLOAT_EQ(song_b->volume, 1.0f);
+    // An unknown song is ignored.
+    music.SetMusicVolume(GenerateHashFromString("c"), 0.1f);
+    music.ClearSongs();
+    device.UnInit();
 }
 
 TEST_F(MusicManagerTest, SongsThatCannotPlay) {
