@@ -18,10 +18,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
 shift || true
 chosen=("$@")
-if [ ! -x "$build/zubrik" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZUBRIK_BUILD_TESTS=OFF \
-        -DZUBRIK_BUILD_BENCHMARKS=OFF >/dev/null && cmake --build "$build" -j "$(nproc)" >/dev/null || exit 1
-fi
+. "$root/scripts/unattended.sh"
+unattended_build "$root" "$build"
 levels=$(grep -o '<level ' "$build/res/levels.xml" 2>/dev/null | wc -l)
 if [ "$levels" -eq 0 ]; then
     # A scrambled catalogue: count the level images instead.
@@ -30,16 +28,7 @@ fi
 [ "$levels" -gt 0 ] || { echo "soak: no levels in $build/res" >&2; exit 1; }
 [ ${#chosen[@]} -gt 0 ] || chosen=($(seq 1 "$levels"))
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zubrik-soak.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export ZUBRIK_HOME="$work/home" ALSOFT_DRIVERS=null
-mkdir -p "$ZUBRIK_HOME/Kxsoft/Zubrik"
-printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="320"/><window_bottom value="240"/><window_maximized value="0"/></settings>' \
-    >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
-wrap=()
-if [ -z "${DISPLAY:-}" ]; then
-    wrap=(xvfb-run -a -s "-screen 0 640x480x24")
-fi
+unattended_home soak 320 240 640x480x24
 
 printf '| level | difficulty | result | time to clear (s) | lives lost | longest without a target (s) | peak memory (MB) |\n'
 printf '|---|---|---|---|---|---|---|\n'

@@ -22,21 +22,10 @@ build=${1:-$root/build/release}
 shift || true
 scenes=("$@")
 [ ${#scenes[@]} -gt 0 ] || scenes=(typical duel heavy-duel)
-if [ ! -x "$build/zubrik" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZUBRIK_BUILD_TESTS=OFF \
-        -DZUBRIK_BUILD_BENCHMARKS=OFF >/dev/null && cmake --build "$build" -j "$(nproc)" >/dev/null || exit 1
-fi
+. "$root/scripts/unattended.sh"
+unattended_build "$root" "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zubrik-fps.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export ZUBRIK_HOME="$work/home" ALSOFT_DRIVERS=null
-mkdir -p "$ZUBRIK_HOME/Kxsoft/Zubrik"
-printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="1024"/><window_bottom value="768"/><window_maximized value="0"/></settings>' \
-    >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
-wrap=()
-if [ -z "${DISPLAY:-}" ]; then
-    wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
-fi
+unattended_home fps 1024 768 1280x1024x24
 
 # The heavy scene's script: the match starts, then a burst every 30 frames.
 {
