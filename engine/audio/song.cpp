@@ -18,6 +18,11 @@ namespace {
 
 // A fill stops once fewer than this many bytes are free in the buffer.
 constexpr u32 kFillReserve = 8192;
+// Bytes decoded ahead per frame while no buffer waits to be refilled: a
+// whole buffer (about 0.37 s of 44.1 kHz stereo) is ready after eight frames,
+// long before the buffer playing now runs out, and no frame decodes more
+// than about 0.05 s of sound.
+constexpr u32 kDecodeStep = 8192;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -105,6 +110,7 @@ bool Song_OpenAL::InitStreaming(bool is_stereo, int rate, u32 count, u32 size) {
 }
 
 void Song_OpenAL::ReleaseStreaming() {
+    decoded = 0;
     if (source) {
         alSourceStop(source);
         alSourcei(source, AL_BUFFER, 0);
@@ -123,22 +129,21 @@ void Song_OpenAL::ReleaseStreaming() {
     }
 }
 
-bool Song_OpenAL::Stream(unsigned buffer) {
+u32 Song_OpenAL::Decode(u32 budget) {
     if (!decode_buffer) {
         decode_buffer = new (std::nothrow) unsigned char[buffer_size];
         if (!decode_buffer)
-            return false;
+            return 0;
     }
-    u32 filled = 0;
-    bool just_rewound = false;  // a rewind that yields nothing ends the fill
-    for (;;) {
-        const long got = StreamRead(reinterpret_cast<char*>(decode_buffer) + filled,
-                                    static_cast<int>(buffer_size - filled), bitstream);
+    u32 added = 0;
+    bool just_rewound = false;  // a rewind that yields nothing ends the stream
+    while (added < budget && !end_of_stream && buffer_size - decoded >= kFillReserve) {
+        const long got = StreamRead(reinterpret_cast<char*>(decode_buffer) + decoded,
+                                    static_cast<int>(buffer_size - decoded), bitstream);
         if (got > 0) {
-            filled += static_cast<u32>(got);
+            decoded += static_cast<u32>(got);
+            added += static_cast<u32>(got);
             just_rewound = false;
-            if (buffer_size - filled < kFillReserve)
-                break;
             continue;
         }
         if (got == 0 && loop && !just_rewound && RewindDecoder()) {
@@ -146,11 +151,16 @@ bool Song_OpenAL::Stream(unsigned buffer) {
             continue;
         }
         end_of_stream = true;
-        break;
     }
-    if (filled == 0)
+    return added;
+}
+
+bool Song_OpenAL::Stream(unsigned buffer) {
+    Decode(buffer_size);
+    if (decoded == 0)
         return false;
-    alBufferData(buffer, format, decode_buffer, static_cast<ALsizei>(filled), frequency);
+    alBufferData(buffer, format, decode_buffer, static_cast<ALsizei>(decoded), frequency);
+    decoded = 0;
     ++refills;
     return true;
 }
@@ -186,15 +196,18 @@ void Song_OpenAL::SetVolume(float new_volume) {
 void Song_OpenAL::Update() {
     if (!source || !playing)
         return;
-    // At most one buffer is decoded per frame.
+    // At most one buffer is refilled per frame, mostly from what earlier
+    // frames decoded ahead.
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    if (processed > 0 && !end_of_stream) {
+    if (processed > 0 && (decoded > 0 || !end_of_stream)) {
         ALuint b = 0;
         alSourceUnqueueBuffers(source, 1, &b);
         if (Stream(b))
             alSourceQueueBuffers(source, 1, &b);
         StreamBackground();
+    } else {
+        Decode(kDecodeStep);
     }
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
@@ -204,7 +217,7 @@ void Song_OpenAL::Update() {
     alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
     ALint done = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &done);
-    if (end_of_stream && queued == done) {
+    if (end_of_stream && decoded == 0 && queued == done) {
         // Everything decoded has been heard: the song has ended.
         playing = false;
         finished = true;
@@ -284,6 +297,7 @@ bool Song_Ogg::Rewind() {
     if (!RewindDecoder())
         return false;
     end_of_stream = false;
+    decoded = 0;  // decoded ahead from the old position
     if (!playing)
         return InitStreaming(stereo, frequency, buffer_count, buffer_size);
     return true;

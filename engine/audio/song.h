@@ -7,9 +7,11 @@
 //
 // Streaming: Create() opens the file, makes the source and fills and queues
 // every buffer, so a created song starts without delay. Update() (every
-// frame) refills at most one played-out buffer, so a frame never decodes
-// more than one buffer (about 0.37 s of 44.1 kHz stereo). A fill decodes
-// until fewer than 8192 bytes are free. At the end of the file a looping
+// frame) refills at most one played-out buffer; in frames without one it
+// decodes a little (8192 bytes) of the next buffer ahead, so a refill mostly
+// finds its samples ready and no frame decodes a whole buffer (about 0.37 s
+// of 44.1 kHz stereo) at once. A fill decodes until fewer than 8192 bytes
+// are free. At the end of the file a looping
 // song continues decoding from the start into the same buffer (no gap); a
 // song that does not loop stops by itself once its last buffer has played,
 // and `playing` is false afterwards. A decoding error ends the song as if
@@ -75,6 +77,10 @@ public:
     void SetVolume(float new_volume) override;
     void Update() override;
 
+    // Decodes up to `budget` more bytes (whole decoder reads, so a little
+    // more) into the decode buffer, less when it is nearly full or the
+    // stream ends; returns the bytes added.
+    u32 Decode(u32 budget);
     // Decoder hooks: decode at most `length` bytes of 16-bit signed samples
     // into `data`; the number of bytes, 0 at the end, below 0 on an error.
     virtual long StreamRead(char* data, int length, int& current_bitstream);
@@ -94,6 +100,7 @@ public:
     int frequency = 0;    // Hz
     int bitstream = 0;
     unsigned char* decode_buffer = nullptr;  // buffer_size bytes, created on first use
+    u32 decoded = 0;  // bytes in decode_buffer waiting for the next free buffer
     unsigned source = 0;
     unsigned* buffers = nullptr;  // buffer_count names
     u32 buffer_count = 2;

@@ -5,8 +5,10 @@
 // that cannot play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/music_manager.h"
 #include "engine/audio/sound_manager.h"
@@ -75,7 +77,26 @@ TEST_F(MusicManagerTest, SongStreamsAcrossRefillsAndEnds) {
     Wait(0.1);
     music.Play(id);
     EXPECT_TRUE(song->playing);
-    Pump(music, 6.0, [&] { return !song->playing; });
+    // Frame by frame: a frame without a refill decodes at most a step ahead
+    // (8192 bytes and the rest of one decoder read); a refill finds its
+    // buffer decoded ahead (all but the last, which the song's end cuts
+    // short).
+    KX::u32 largest_step = 0;
+    std::vector<bool> ready;  // per refill while playing
+    for (double t = 0; t < 6.0 && song->playing; t += 0.01) {
+        const KX::u32 before = song->decoded, refills_before = song->refills;
+        music.Update();
+        if (song->refills == refills_before)
+            largest_step = std::max(largest_step, song->decoded - before);
+        else
+            ready.push_back(before + 8192 >= song->buffer_size);
+        Wait(0.01);
+    }
+    EXPECT_GT(largest_step, 0u);
+    EXPECT_LE(largest_step, 8192u + 8192u);
+    ASSERT_GE(ready.size(), 2u);
+    for (std::size_t i = 0; i + 1 < ready.size(); ++i)
+        EXPECT_TRUE(ready[i]) << "refill " << i;
     EXPECT_FALSE(song->playing);
     EXPECT_GE(song->refills, 4u);
     // It stays stopped.
