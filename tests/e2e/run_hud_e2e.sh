@@ -19,24 +19,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zubrik-hud.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export ZUBRIK_HOME="$work/home"
+case_name=hud
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+e2e_enter_work_dir zubrik-hud
 mkdir -p "$ZUBRIK_HOME/Kxsoft/Zubrik"
 printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="640"/><window_bottom value="480"/><window_maximized value="0"/></settings>' \
     >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
-cd "$work" || exit 1
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f out.txt ] && sed 's/^/  stdout: /' out.txt >&2
-    [ -f err.txt ] && sed 's/^/  stderr: /' err.txt >&2
-    exit 1
-}
-
-timeout 600 "$zubrik" --play 1 --fixed-step --seed 5 --script "$scripts/hud_game_over.zs" >out.txt 2>err.txt
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+E2E_TIMEOUT=600 run 0 --play 1 --fixed-step --seed 5 --script "$scripts/hud_game_over.zs"
 # The layout reader reports problems as "FILE:LINE: ...".
 if grep -E 'layout_[a-z0-9_]+\.xml:[0-9]+:' err.txt >/dev/null; then
     fail "a layout reported problems"
