@@ -15,8 +15,11 @@
 #   4 app          engine/app/
 #   5 subsystems   engine/voxel/ engine/layout/ engine/audio/ engine/effects/
 #                  engine/locale/ engine/online/ and engine/kx.h
-#   6 game         game/
-#   7 programs     app/ (the program entry), tools/, server/
+#   6..11 game     game/, in rooms, lowest first: base, rules, scene,
+#                  screens, match, setup (with the umbrella game/zubrik.h);
+#                  a room may include its own headers and those of the
+#                  rooms below it
+#   12 programs    app/ (the program entry), tools/, server/
 # Tests and benchmarks may include anything and are not checked.
 #
 # Headers under engine/, platform/ and game/ are the interfaces between the
@@ -37,9 +40,11 @@ set(KX_LAYER_PREFIXES
     "engine/app/=4"
     "engine/voxel/=5" "engine/layout/=5" "engine/audio/=5" "engine/effects/=5"
     "engine/locale/=5" "engine/online/=5" "engine/kx.h=5"
-    "game/=6"
-    "app/=7" "tools/=7" "server/=7")
-set(KX_LAYER_NAMES foundation platform render resources app subsystems game programs)
+    "game/base/=6" "game/rules/=7" "game/scene/=8" "game/screens/=9" "game/match/=10"
+    "game/setup/=11" "game/=11"
+    "app/=12" "tools/=12" "server/=12")
+set(KX_LAYER_NAMES foundation platform render resources app subsystems
+    game/base game/rules game/scene game/screens game/match game/setup programs)
 
 # Included paths that belong to a system library (matched from the start).
 set(KX_LIBRARY_HEADER_REGEX

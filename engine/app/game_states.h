@@ -31,6 +31,11 @@ class Resources;
 class SoundService;
 class MusicService;
 
+// An id no state is registered with: asking a registry to change to it
+// closes the current state once its exit layout has finished, leaving no
+// state current (how a sub-state closes itself).
+constexpr int kCloseAfterExit = -2;
+
 class GameStates {
 public:
     // An empty registry. `owner` is the state whose sub-states these are

@@ -145,6 +145,7 @@ bool Settings::Set(const char* name, const char* text) {
             return false;
         value->value = text;
     }
+    ++generation;
     if (IsVolume(value->id))
         UpdateQuickAccessSettings();
     ApplyStandardSettings(value);
@@ -183,6 +184,7 @@ bool Settings::ToggleFullscreen() {
 void Settings::Defaults() {
     for (Settings_Value* value : values)
         value->value = value->default_value;
+    ++generation;
     UpdateQuickAccessSettings();
 }
 
@@ -281,6 +283,7 @@ bool Settings::DoStartElement(const TString& name, const StringPairs&) {
     const TString& text = GetValueAttribute();
     if (Settings_Value* value = Find(id)) {
         value->value = text.IsEmpty() ? value->default_value : text;
+        ++generation;
         if (IsVolume(id))
             UpdateQuickAccessSettings();
         return true;

@@ -94,6 +94,10 @@ public:
     const TString& Get(u32 id) const;
     // The registered value, or null.
     Settings_Value* Find(u32 id) const;
+    // Counts the changes of any value (Set, Defaults, values read from a
+    // file or a group text): a reader that keeps typed copies reads again
+    // only when it differs from the count it saw. Wraps around.
+    u32 Generation() const { return generation; }
 
     // Stores `text` (null empties the value) under a registered key; unknown
     // keys are never created. Returns true when the value changed, and then
@@ -167,6 +171,7 @@ private:
     // file of a hundred thousand keys as for a few dozen.
     std::unordered_map<u32, Settings_Value*> index;
     bool save_failure_reported = false;
+    u32 generation = 0;
 };
 
 }  // namespace KX

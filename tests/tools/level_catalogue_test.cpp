@@ -15,7 +15,7 @@
 
 #include "engine/render/image_decode.h"
 #include "engine/render/image_encode.h"
-#include "game/game_info.h"
+#include "game/base/game_info.h"
 #include "tests/support/temp_home.h"
 #include "tools/gen_levels/level_catalogue.h"
 

@@ -11,8 +11,8 @@
 #include "engine/foundation/text_crypt.h"
 #include "engine/online/leaderboards.h"
 #include "engine/foundation/files.h"
-#include "game/game_info.h"
-#include "game/leaderboard_handler.h"
+#include "game/base/game_info.h"
+#include "game/screens/leaderboard_handler.h"
 #include "tests/support/score_server_process.h"
 #include "tests/support/temp_home.h"
 

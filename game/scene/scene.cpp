@@ -1,0 +1,474 @@
+#include "game/scene/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/foundation/hash.h"
+#include "engine/render/ral.h"
+#include "engine/render/texture.h"
+#include "engine/resources/resources.h"
+#include "engine/voxel/voxel_space.h"
+#include "game/rules/ball.h"
+#include "game/rules/field_geometry.h"
+
+namespace Zubrik {
+
+using KX::RAL;
+
+namespace {
+
+// Difference of `v` from the nearest integer.
+float Fraction(float v) { return v - std::round(v); }
+
+void Put(SceneVertexList& list, float x, float y, float z, float u, float v, float grey) {
+    const float p[3] = {x, y, z}, uv[2] = {u, v}, c[4] = {grey, grey, grey, 1.0f};
+    list.Vertex_3vp2vt4vc(p, uv, c);
+}
+
+void DrawList(SceneVertexList& list, u32 first, u32 count) {
+    if (!count)
+        return;
+    list.Bind();
+    RAL::DrawArrays(RAL::Mode_Triangles, static_cast<int>(first), static_cast<int>(count));
+}
+
+// Colour of vertex `i` of a scene list: 4 floats after position and uv.
+float* ColorOf(SceneVertexList& list, u32 i) {
+    return reinterpret_cast<float*>(list.items + i * SceneVertexList::kStride + 20);
+}
+
+// The walls list holds the three textured walls first, then the rim: the
+// flat top round the field, drawn without texture in the walls' darkest steel
+// (the playfield texture's top-left texel), which saves the texture lookups
+// over a large part of the window.
+constexpr u32 kWallVertices = 3 * 6;
+constexpr u32 kRimVertices = 18;
+constexpr float kRimColour[3] = {50 / 255.0f, 60 / 255.0f, 102 / 255.0f};
+
+}  // namespace
+
+// --- TextureRef -------------------------------------------------------------------
+
+TextureRef::TextureRef(KX::Resources* resources, const char* name) {
+    if (!resources)
+        return;
+    texture = resources->ActivateAs<KX::Texture>(KX::GenerateHashFromString(name));
+    if (texture)
+        texture->AddRef();
+}
+
+TextureRef::~TextureRef() {
+    if (texture)
+        texture->Release();
+}
+
+void TextureRef::Bind() const {
+    if (texture) {
+        RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+        texture->Bind();
+    } else {
+        RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
+    }
+}
+
+// --- Camera ------------------------------------------------------------------------
+
+void Camera::Reset() { std::memset(this, 0, sizeof(*this)); }
+
+void Camera::Update(float s) {
+    step += (s - step) * s;
+    const float f = 2.0f * step;
+    for (int i = 0; i < 3; ++i)
+        position[i] += (target[i] - position[i]) * f;
+    intensity += 3.0f * step * (intensity_target - intensity);
+    if (effect_angle > 0.0f) {
+        effect_z += (effect_z_target - effect_z) * step;
+        for (int i = 0; i < 3; ++i)
+            offset[i] += (target[i] - offset[i]) * step;
+    } else {
+        offset[0] = position[0] * 0.0245f * intensity;
+        offset[1] = position[1] * 0.0168f * intensity;
+        offset[2] = -position[1] * 0.0112f * intensity;
+    }
+}
+
+void Camera::Render(u32 seat, bool two_players, bool sky) const {
+    if (effect_angle > 0.001f) {
+        if (!two_players) {
+            if (sky)
+                return;
+        } else {
+            const float p = effect_z_target != 0.0f ? effect_z / effect_z_target : 0.0f;
+            RAL::Rotatef(seat == 0 ? p * 90.0f : -p * 90.0f, 0, 0, 1, false);
+            if (sky)
+                return;
+            RAL::TranslateYf(-2.0f * p);
+        }
+        RAL::TranslateZf(effect_z);
+    }
+    RAL::Rotatef(-0.7f * intensity, 1, 0, 0, false);
+    RAL::Rotatef(effect_angle, 0, 0, 1, false);
+    RAL::Translate3f(-offset[0], -offset[1], -offset[2]);
+}
+
+// --- Background ----------------------------------------------------------------------
+
+Background::Background(KX::Resources* resources)
+    : floor_texture(resources, "playfield"), sky_texture(resources, "sky") {
+    const float e = 51.95f, lo = 0.09289063f, hi = 0.90710938f;
+    floor.Allocate(6);
+    Put(floor, -e, -e, -0.5f, lo, 0.995f, 1);
+    Put(floor, e, -e, -0.5f, hi, 0.995f, 1);
+    Put(floor, -e, e, -0.5f, lo, 0.005f, 1);
+    Put(floor, e, -e, -0.5f, hi, 0.995f, 1);
+    Put(floor, e, e, -0.5f, hi, 0.005f, 1);
+    Put(floor, -e, e, -0.5f, lo, 0.005f, 1);
+    walls.Allocate(kWallVertices + kRimVertices);
+    // v runs 0.005 at the far edge to 0.995 at the near edge.
+    auto wv = [](float y) { return y > 0 ? 0.005f : 0.995f; };
+    const float left[6][3] = {{-e, e, 8}, {-e, -e, -0.5f}, {-e, e, -0.5f},
+                              {-e, e, 8}, {-e, -e, 8},     {-e, -e, -0.5f}};
+    for (const auto& p : left)
+        Put(walls, p[0], p[1], p[2], p[2] > 0 ? 0.0f : lo, wv(p[1]), 0.8f);
+    const float right[6][3] = {{e, e, 8}, {e, e, -0.5f}, {e, -e, -0.5f},
+                               {e, e, 8}, {e, -e, -0.5f}, {e, -e, 8}};
+    for (const auto& p : right)
+        Put(walls, p[0], p[1], p[2], p[2] > 0 ? 1.0f : hi, wv(p[1]), 0.8f);
+    const float far_wall[6][3] = {{-e, e, 8}, {-e, e, -0.5f}, {e, e, 8},
+                                  {e, e, 8},  {-e, e, -0.5f}, {e, e, -0.5f}};
+    for (const auto& p : far_wall)
+        Put(walls, p[0], p[1], p[2], p[0] < 0 ? lo : hi, p[2] > 0 ? 0.0f : 0.005f, 0.6f);
+    const float rim[18][2] = {{-86.95f, 86.95f}, {-e, e},           {86.95f, 86.95f},
+                              {86.95f, 86.95f},  {-e, e},           {e, e},
+                              {-86.95f, 86.95f}, {-62.45f, -e},     {-e, e},
+                              {-e, e},           {-62.45f, -e},     {-e, -e},
+                              {86.95f, 86.95f},  {e, e},            {62.45f, -e},
+                              {e, e},            {e, -e},           {62.45f, -e}};
+    for (const auto& p : rim)
+        Put(walls, p[0], p[1], 8.0f, 0, 0, 1.0f);
+    static_assert(sizeof(rim) / sizeof(rim[0]) == kRimVertices, "the rim follows the walls");
+    sky.Allocate(12);
+    Reset();
+}
+
+void Background::Recolor() {
+    for (SceneVertexList* list : {&floor, &walls})
+        for (u32 i = 0; i < list->vertex_count; ++i) {
+            float* c = ColorOf(*list, i);
+            if (list == &walls && i >= kWallVertices) {
+                c[0] = kRimColour[0];
+                c[1] = kRimColour[1] * tint;
+                c[2] = kRimColour[2] * tint;
+            } else {
+                c[1] = c[2] = c[0] * tint;
+            }
+        }
+}
+
+void Background::Reset() {
+    pulse_phase = 0.0f;
+    tint = tint_target = 1.0f;
+    Recolor();
+}
+
+void Background::Update(float dt, float pressure) {
+    float rate = dt;
+    if (pressure == 0.0f) {
+        pulse_phase = 0.0f;
+        tint_target = 1.0f;
+        if (tint == 1.0f)
+            return;
+    } else if (pressure > 0.8f) {
+        tint_target = 0.25f * std::cos(pulse_phase) + 0.75f;
+        pulse_phase += 6.0f * dt;
+        rate = 6.0f * dt;
+    } else {
+        tint_target = 1.0f - 0.5f * pressure;
+        pulse_phase = 0.0f;
+    }
+    if (std::fabs(tint - tint_target) > 0.005f) {
+        tint += (tint_target - tint) * rate;
+        Recolor();
+    }
+}
+
+void Background::Render(bool with_walls) {
+    RAL::ShadeModel(RAL::Shade_Smooth);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    floor_texture.Bind();
+    if (!with_walls) {
+        // Under what was drawn before (the bricks), never over it.
+        RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+        RAL::DepthMask(false);
+        DrawList(floor, 0, floor.vertex_count);
+    } else {
+        RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+        RAL::DepthMask(true);
+        DrawList(walls, 0, kWallVertices);
+        RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
+        DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
+    }
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+}
+
+void Background::RenderSky(const Camera& camera) {
+    const float a = Fraction(0.008f * camera.effect_angle);
+    const float b = Fraction(0.0085f * camera.intensity);
+    sky.vertex_count = 0;
+    sky.write_offset = 0;
+    const float q1[6][4] = {{-70, -70, a, b},     {70, 70, a + 1, b + 1}, {-70, 70, a, b + 1},
+                            {-70, -70, a, b},     {70, -70, a + 1, b},    {70, 70, a + 1, b + 1}};
+    const float q2[6][4] = {{-70, -70, a, b - 2}, {70, 70, a + 2, b},     {-70, 70, a, b},
+                            {-70, -70, a, b - 2}, {70, -70, a + 2, b - 2}, {70, 70, a + 2, b}};
+    for (const auto& v : q1)
+        Put(sky, v[0], v[1], -60.0f, v[2], v[3], 1.0f);
+    for (const auto& v : q2)
+        Put(sky, v[0], v[1], -60.0f, v[2], v[3], 1.0f);
+    RAL::ShadeModel(RAL::Shade_Smooth);
+    RAL::EnableRenderFlag(RAL::RenderFlag_CullFace);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::DisableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::DepthMask(false);
+    sky_texture.Bind();
+    DrawList(sky, 0, 6);
+    RAL::BlendFunc(RAL::Blend_One, RAL::Blend_One);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
+    DrawList(sky, 6, 6);
+    RAL::DisableRenderFlag(RAL::RenderFlag_CullFace);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+}
+
+// --- Shadow ----------------------------------------------------------------------------
+
+Shadow::Shadow(KX::Resources* resources) : ball_texture(resources, "ball_shadow") {
+    std::memset(pixels, 0, sizeof(pixels));
+    field_quad.Allocate(6);
+    ball_quads.Allocate(18);
+}
+
+Shadow::~Shadow() {
+    if (texture_id && RAL::glContext)
+        RAL::DeleteTextures(1, &texture_id);
+}
+
+void Shadow::Set(u32 x, u32 y, u32 type) {
+    if (x >= kWidth || y >= kTextureSize)
+        return;
+    u32& t = pixels[y * kTextureSize + x];
+    const u32 old = t;
+    switch (type) {
+    case ShadowType_FaintIfEmpty:
+        if (t == kShadowNone)
+            t = kShadowFaint;
+        break;
+    case ShadowType_FaintRemove:
+        if (t == kShadowFaint)
+            t = kShadowNone;
+        break;
+    case ShadowType_RubbleSet:
+        t = kShadowRubble;
+        break;
+    case ShadowType_RubbleRemove:
+        t = kShadowNone;
+        break;
+    case ShadowType_BrickRemove:
+        if (t == kShadowBrick)
+            t = kShadowNone;
+        break;
+    case ShadowType_BrickSet:
+        t = kShadowBrick;
+        break;
+    default:
+        break;
+    }
+    // Changes between two shadow values wait for the next upload.
+    if (t != old && !dirty && (t == kShadowNone || old == kShadowNone))
+        dirty = true;
+}
+
+void Shadow::CastFromWorld(const KX::VoxelSpace2& bricks) {
+    Clear();
+    for (u32 y = 0; y < bricks.size.y; ++y)
+        for (u32 x = 0; x < bricks.size.x; ++x)
+            if (bricks.Get({x, y, 0}))
+                Set(x, y, ShadowType_BrickSet);
+}
+
+void Shadow::CastBrick(u32 column, u32 row) {
+    for (u32 k = 0; k < Field::kBrickVoxelsY; ++k)
+        for (u32 j = 0; j < Field::kBrickVoxelsX; ++j)
+            Set(Field::BrickVoxelX(column) + j, Field::BrickVoxelY(row) + k, ShadowType_BrickSet);
+}
+
+void Shadow::Clear() {
+    std::memset(pixels, 0, sizeof(pixels));
+    dirty = true;
+}
+
+void Shadow::UpdateBallShadows(const Ball* balls, float drop_offset) {
+    ball_quads.vertex_count = 0;
+    ball_quads.write_offset = 0;
+    const float q[6][4] = {{-0.6f, -0.6f, 0, 0}, {0.6f, -0.6f, 1, 0}, {-0.6f, 0.6f, 0, 1},
+                           {0.6f, -0.6f, 1, 0},  {0.6f, 0.6f, 1, 1},  {-0.6f, 0.6f, 0, 1}};
+    const float c[4] = {0.4f, 0.4f, 0.4f, 0.4f};
+    for (int i = 0; i < 3; ++i) {
+        if (!balls[i].active)
+            continue;
+        for (const auto& v : q) {
+            const float p[3] = {balls[i].world_pos[0] + v[0],
+                                balls[i].world_pos[1] + v[1] + drop_offset, -0.5f};
+            ball_quads.Vertex_3vp2vt4vc(p, v + 2, c);
+        }
+    }
+}
+
+void Shadow::FitQuad() {
+    u32 x0 = kWidth, y0 = kTextureSize, x1 = 0, y1 = 0;
+    for (u32 y = 0; y < kTextureSize; ++y)
+        for (u32 x = 0; x < kWidth; ++x)
+            if (pixels[y * kTextureSize + x] != kShadowNone) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+    field_quad.vertex_count = 0;
+    field_quad.write_offset = 0;
+    if (x1 == 0) {
+        std::memset(fitted, 0, sizeof(fitted));
+        return;
+    }
+    fitted[0] = x0 > 0 ? x0 - 1 : 0;
+    fitted[1] = y0 > 0 ? y0 - 1 : 0;
+    fitted[2] = std::min(x1 + 1, kWidth);
+    fitted[3] = std::min(y1 + 1, kTextureSize);
+    // The whole map spans world x -51.75 .. 52.25 over its kWidth used
+    // columns and world y from 130.25 down by the same 104 / 78 units per
+    // texel row.
+    const float texel = 104.0f / kWidth;
+    const float left = -51.75f, bottom = 130.25f - texel * kTextureSize;
+    float px[2], py[2], u[2], v[2];
+    for (int i = 0; i < 2; ++i) {
+        px[i] = left + texel * fitted[i * 2];
+        py[i] = bottom + texel * fitted[i * 2 + 1];
+        u[i] = static_cast<float>(fitted[i * 2]) / kTextureSize;
+        v[i] = static_cast<float>(fitted[i * 2 + 1]) / kTextureSize;
+    }
+    const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : corners)
+        Put(field_quad, px[c[0]], py[c[1]], -0.5f, u[c[0]], v[c[1]], 1.0f);
+}
+
+void Shadow::Update() {
+    if (!dirty)
+        return;
+    dirty = false;
+    FitQuad();
+    if (!texture_id) {
+        RAL::GenTextures(1, &texture_id);
+        RAL::TexBind2D(texture_id);
+        RAL::TexFilter2D(RAL::Filter_Linear);
+        RAL::TexWrap2D(RAL::Wrap_ClampToEdge, RAL::Wrap_ClampToEdge);
+        RAL::TexGenMipmaps2D(false);
+    } else {
+        RAL::TexBind2D(texture_id);
+    }
+    RAL::TexImage2D(RAL::Format_RGBA, kTextureSize, kTextureSize, RAL::Type_UnsignedByte, pixels);
+}
+
+void Shadow::Render() {
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+    Update();
+    RAL::ShadeModel(RAL::Shade_Smooth);
+    // On the floor only, under the bricks drawn before.
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::DepthMask(false);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
+    RAL::TexBind2D(texture_id);
+    DrawList(field_quad, 0, field_quad.vertex_count);
+    if (ball_quads.vertex_count && ball_texture.texture) {
+        RAL::PushMatrix();
+        RAL::ScaleXYf(3.0f, 3.0f);
+        ball_texture.Bind();
+        DrawList(ball_quads, 0, ball_quads.vertex_count);
+        RAL::PopMatrix();
+    }
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+}
+
+void Shadow::Sleep() {
+    if (texture_id)
+        RAL::DeleteTextures(1, &texture_id);
+    texture_id = 0;
+    dirty = true;
+}
+
+// --- GodLight --------------------------------------------------------------------------
+
+GodLight::GodLight(KX::Resources* resources) : texture(resources, "godlight") {
+    const float p[8][3] = {{-2.5f, 18, -1}, {2.5f, 18, -1}, {2.5f, -11, -1}, {-2.5f, -11, -1},
+                           {-2.5f, 18, 1},  {2.5f, 18, 1},  {2.5f, -11, 1},  {-2.5f, -11, 1}};
+    const float t[8][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.1f, 0}, {0.9f, 0}, {0.9f, 1}, {0.1f, 1}};
+    const int order[18] = {5, 4, 6, 6, 4, 7, 4, 0, 7, 7, 0, 3, 5, 6, 1, 1, 6, 2};
+    rays.Allocate(18);
+    for (int i : order) {
+        const float a = p[i][1] > 0 ? 0.35f : 0.0f;
+        const float c[4] = {1.0f, 1.0f, 0.5f, a};
+        rays.Vertex_3vp2vt4vc(p[i], t[i], c);
+    }
+    Reset();
+}
+
+void GodLight::Reset() {
+    x = 0.0f;
+    scale_x = 1.0f;
+    phase = 0.0f;
+    intensity = 0.0f;
+}
+
+void GodLight::Update(float dt, float paddle_x, float paddle_scale, bool shine) {
+    phase += dt;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    x = paddle_x;
+    scale_x = paddle_scale;
+    if (!shine)
+        intensity -= 5.0f * dt * intensity;
+    else
+        intensity += 5.0f * dt * (1.0f - intensity);
+    for (u32 i = 0; i < rays.vertex_count; ++i) {
+        float* v = reinterpret_cast<float*>(rays.items + i * SceneVertexList::kStride);
+        if (v[1] <= 0.0f) {
+            v[4] = phase;
+        } else {
+            v[4] = phase + 1.0f;
+            v[8] = 0.35f * intensity;
+        }
+    }
+}
+
+void GodLight::Render() {
+    if (intensity <= 0.05f)
+        return;
+    RAL::ShadeModel(RAL::Shade_Smooth);
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::EnableRenderFlag(RAL::RenderFlag_CullFace);
+    RAL::DepthMask(false);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_One);
+    RAL::PushMatrix();
+    RAL::TranslateXf(x);
+    RAL::ScaleXf(scale_x);
+    texture.Bind();
+    DrawList(rays, 0, rays.vertex_count);
+    RAL::PopMatrix();
+    RAL::DisableRenderFlag(RAL::RenderFlag_CullFace);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+}
+
+}  // namespace Zubrik

@@ -1,0 +1,163 @@
+// The scene that dresses one seat's playfield: Zubrik::Camera (follow-the-ball
+// tilt during play, spinning zoom during the win sequence), Zubrik::Background
+// (floor, walls and rim of the play box, its red tint under pressure, the sky
+// of the win sequence), Zubrik::Shadow (a 78 x 78 shadow map under bricks and
+// pieces plus soft ball shadows) and Zubrik::GodLight (the shaft of light on
+// the paddle).
+//
+// None holds game rules: they read the seat's state. Their updates need no
+// window; Render/RenderSky/Shadow::Update need a current OpenGL context.
+// Textures ("playfield", "sky", "ball_shadow", "godlight") are looked up by
+// name when constructed and held by reference; a missing one draws untextured.
+//
+// The background and the shadow map are built in a space three times the
+// world drawing space and drawn under a scale of 1/3.
+#pragma once
+
+#include "game/base/game_types.h"
+
+#include "engine/foundation/types.h"
+#include "engine/render/vertex_list.h"
+
+namespace KX {
+class VoxelSpace2;
+class Texture;
+class Resources;
+}  // namespace KX
+
+namespace Zubrik {
+
+class Ball;
+
+using SceneVertexList = KX::VertexList<float, 3, float, 2, float, 4, float, 0>;
+
+// A shared texture resource held for the lifetime of its owner.
+class TextureRef {
+public:
+    // Activates `name` in `resources` (may be null); empty when absent.
+    TextureRef(KX::Resources* resources, const char* name);
+    ~TextureRef();
+    TextureRef(const TextureRef&) = delete;
+    TextureRef& operator=(const TextureRef&) = delete;
+    // Binds it with texturing on, or turns texturing off when empty.
+    void Bind() const;
+    KX::Texture* texture = nullptr;
+};
+
+struct Camera {
+    Camera() { Reset(); }
+    void Reset();
+    // One smoothing step; `s` is a rate already multiplied by dt.
+    void Update(float s);
+    void MatrixEffect(float angle, float z_target) {
+        effect_angle = angle;
+        effect_z_target = z_target;
+    }
+    // Applies the view to the model-view matrix (see the .cpp).
+    void Render(u32 seat, bool two_players, bool sky) const;
+
+    float target[3], position[3];
+    float intensity_target, intensity, step;
+    float effect_angle, effect_z_target, effect_z;
+    float offset[3];
+};
+
+class Background {
+public:
+    explicit Background(KX::Resources* resources);
+    void Reset();
+    // Tint from the duel's pressure 0..1 (0: none).
+    void Update(float dt, float pressure);
+    // Floor (walls false: depth-tested against what is drawn, writing no
+    // depth) or walls and rim (true: depth-tested and written).
+    void Render(bool walls);
+    // The win sequence's sky.
+    void RenderSky(const Camera& camera);
+
+    float pulse_phase = 0.0f;
+    float tint = 1.0f;
+    float tint_target = 1.0f;
+    TextureRef floor_texture;
+    TextureRef sky_texture;
+    SceneVertexList floor;
+    SceneVertexList walls;
+    SceneVertexList sky;
+
+private:
+    void Recolor();
+};
+
+enum ShadowType : u32 {
+    ShadowType_FaintIfEmpty = 0,
+    ShadowType_FaintRemove = 1,
+    ShadowType_RubbleSet = 2,
+    ShadowType_RubbleRemove = 3,
+    ShadowType_BrickRemove = 4,
+    ShadowType_BrickSet = 5,
+};
+
+// Texel values of the shadow map (bytes R, G, B, A in memory order).
+constexpr u32 kShadowNone = 0;
+constexpr u32 kShadowFaint = 64u << 24;
+constexpr u32 kShadowRubble = 241u << 24;
+constexpr u32 kShadowBrick = 242u << 24;
+
+class Shadow {
+public:
+    explicit Shadow(KX::Resources* resources);
+    ~Shadow();
+    Shadow(const Shadow&) = delete;
+    Shadow& operator=(const Shadow&) = delete;
+
+    // Applies rule `type` to texel (x, y); x >= 78 or y >= 128 is ignored.
+    void Set(u32 x, u32 y, u32 type);
+    // Clears the map, then every voxel of the front-facing layer 0 of the
+    // brick world casts a brick's shadow.
+    void CastFromWorld(const KX::VoxelSpace2& bricks);
+    // The texels under the brick of grid cell (column, row) cast a brick's
+    // shadow (a brick placed while playing).
+    void CastBrick(u32 column, u32 row);
+    u32 Get(u32 x, u32 y) const { return pixels[y * kTextureSize + x]; }
+    void Clear();
+    void UpdateBallShadows(const Ball* balls, float drop_offset);
+    // Uploads the map when dirty, with FitQuad.
+    void Update();
+    // Fits the drawn quad to the texels that cast a shadow, with one texel
+    // of margin round them so that filtering at its edges looks as over the
+    // whole map: no pixel is blended where nothing is cast. Empty when no
+    // texel casts a shadow. `fitted` holds the texel rectangle [x0, x1) x
+    // [y0, y1) it covers (all 0 when empty).
+    void FitQuad();
+    void Render();
+    // Forgets the OpenGL texture; the next Render uploads again.
+    void Sleep();
+
+    static constexpr u32 kWidth = 78;
+    static constexpr u32 kTextureSize = 128;
+    u32 pixels[kTextureSize * kTextureSize];
+    bool dirty = true;
+    u32 texture_id = 0;
+    SceneVertexList field_quad;
+    u32 fitted[4] = {0, 0, 0, 0};
+    SceneVertexList ball_quads;
+    TextureRef ball_texture;
+};
+
+class GodLight {
+public:
+    explicit GodLight(KX::Resources* resources);
+    void Reset();
+    // Follows the paddle (centre x and width factor); the rays fade in while
+    // `shine` holds and fade out otherwise. `dt` in seconds.
+    void Update(float dt, float paddle_x, float paddle_scale, bool shine);
+    void Render();
+
+    SceneVertexList rays;
+    TextureRef texture;
+    float x = 0.0f;
+    float scale_x = 1.0f;
+    float phase = 0.0f;
+    float intensity = 0.0f;
+};
+
+}  // namespace Zubrik

@@ -1,0 +1,118 @@
+#include "game/screens/leaderboard_handler.h"
+
+#include <cstdlib>
+
+#include "engine/app/game_manager.h"
+#include "engine/foundation/settings.h"
+#include "game/base/game_settings.h"
+#include "engine/online/leaderboards.h"
+#include "game/base/match_options.h"
+
+namespace Zubrik {
+
+const char* const g_username_setting = "username";
+
+namespace {
+
+struct TableInfo {
+    const char* name;
+    const char* online_id;
+};
+
+// In the order of their ids (the difficulties).
+const TableInfo kTables[] = {
+    {"Easy", "ZubrikEasy"},
+    {"Normal", "ZubrikNormal"},
+    {"Hard", "ZubrikHard"},
+};
+
+constexpr u32 kNameLimit = 64;
+
+void RegisterTables(KX::Leaderboards& boards) {
+    for (u32 id = 0; id < sizeof(kTables) / sizeof(kTables[0]); ++id) {
+        if (boards.GetTableByID(id))
+            continue;
+        KX::Leaderboard_Table* table =
+            boards.RegisterTable(id, kTables[id].name, kTables[id].online_id, KX::Leaderboard_Signed64, kNameLimit);
+        if (!table)
+            continue;
+        table->FillWithDefaults("Zubrik", 10000, "Brixa", 9000, "Voxelia", 8000, "Paddlewick", 7000, "Rebound",
+                                6000, "Mortar", 5000, "Cobble", 4000, "Pebble", 3000, "Gravel", 2000, "Dusty",
+                                1000, static_cast<const char*>(nullptr));
+    }
+}
+
+}  // namespace
+
+LeaderBoardHandler* LeaderBoardHandler::Access() {
+    static LeaderBoardHandler handler;
+    return &handler;
+}
+
+bool LeaderBoardHandler::IsLoggedIn() const {
+    return leaderboards && leaderboards->IsConnectedToOnlineService();
+}
+
+u32 LeaderBoardHandler::CheckAndAddNewHiscore(u32 difficulty, u32 score) {
+    if (!leaderboards)
+        return 0;
+    KX::Leaderboard_Table* table = leaderboards->GetTableByID(difficulty);
+    if (!table || table->id != difficulty)
+        return 0;
+    last_table = table;
+    last_score = score;
+    KX::Leaderboard_Score line{score, KX::kScoreDateNone};
+    const u32 rank = table->RankOf(line);
+    leaderboards->EnterScore(difficulty, line, nullptr, false);
+    return line.date == KX::kScoreDateUsed ? rank : 0;
+}
+
+u32 LeaderBoardHandler::OfferMatchScore(u32 score, int difficulty) {
+    if (CurrentMatchOptions().KeepsScoresOut())
+        return 0;
+    if (difficulty < 0 || difficulty >= kDifficultyCount)
+        difficulty = Difficulty_Normal;
+    return CheckAndAddNewHiscore(static_cast<u32>(difficulty), score);
+}
+
+void LeaderBoardHandler::Login(bool login, KX::Settings* settings) {
+    if (!leaderboards || !settings)
+        return;
+    const char* name = settings->Get(g_username_setting).c_str();
+    const char* mail = settings->Get(KX::g_online_score_mail).c_str();
+    if (login)
+        leaderboards->SetOnlinePlayerName(name, mail);
+    if (IsLoggedIn() == login)
+        return;
+    if (login)
+        leaderboards->SetOnlinePlayerName(name, mail);
+    else
+        leaderboards->ToggleLogin();
+}
+
+void LeaderBoardHandler::UpdateLoginStatusBySettings(KX::Settings* settings) {
+    if (!settings)
+        return;
+    Login(!settings->Get(KX::g_online_score_mail).IsEmpty() && !settings->Get(g_username_setting).IsEmpty(),
+          settings);
+}
+
+void LeaderBoardHandler::RegisterLeaderboards(KX::GameManager* game_manager) {
+    manager = game_manager;
+    if (game_manager && game_manager->settings)
+        game_manager->settings->RegisterValue(g_username_setting, "");
+    KX::Leaderboards* boards =
+        game_manager ? dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards) : nullptr;
+    if (boards)
+        UseLeaderboards(boards);
+}
+
+void LeaderBoardHandler::UseLeaderboards(KX::Leaderboards* boards) {
+    leaderboards = boards;
+    last_table = nullptr;
+    last_score = 0;
+    if (boards)
+        RegisterTables(*boards);
+}
+
+}  // namespace Zubrik

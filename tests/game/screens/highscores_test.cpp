@@ -1,0 +1,101 @@
+#include "game/screens/highscores.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/foundation/settings.h"
+#include "engine/layout/layout.h"
+#include "engine/online/leaderboards.h"
+#include "game/screens/leaderboard_handler.h"
+#include "tests/support/leaderboards_fixture.h"
+
+namespace {
+
+using namespace KX;
+using Zubrik::Highscores;
+using Zubrik::LeaderBoardHandler;
+
+class HighscoresTest : public KXTest::LeaderboardsFixture {
+protected:
+    void SetUp() override {
+        LeaderboardsFixture::SetUp();
+        screen.reset(new Highscores(true));
+        LeaderBoardHandler::Access()->UseLeaderboards(boards.get());
+        layout = new Layout();
+        screen->SetLayout(GameStateLayout_Normal, layout);
+    }
+    void TearDown() override {
+        screen.reset();
+        LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
+        LeaderboardsFixture::TearDown();
+    }
+    std::string Var(const char* prefix, unsigned line) {
+        return layout->FindVariable((prefix + std::to_string(line)).c_str())->text.c_str();
+    }
+    // "name|score" of every line, separated by "/".
+    std::string Lines() {
+        std::string out;
+        for (unsigned i = 0; i < 10; ++i)
+            out += Var("name", i) + "|" + Var("score", i) + "/";
+        return out;
+    }
+
+    std::unique_ptr<Highscores> screen;
+    Layout* layout = nullptr;  // owned by the screen
+};
+
+TEST_F(HighscoresTest, AFreshInstallationShowsTheTenDefaultLinesOfNormal) {
+    EXPECT_FALSE(screen->online);
+    EXPECT_EQ(1u, screen->difficulty);
+    screen->ScoresToLayout();
+    EXPECT_EQ("1.  Zubrik", Var("name", 0));
+    EXPECT_EQ("10000", Var("score", 0));
+    EXPECT_EQ("10.  Dusty", Var("name", 9));
+    EXPECT_EQ("1000", Var("score", 9));
+    for (unsigned i = 0; i < 10; ++i)
+        EXPECT_EQ(std::to_string(10000 - i * 1000), Var("score", i));
+}
+
+TEST_F(HighscoresTest, AnEnteredScoreShowsUnderYouAfterTheEqualDefault) {
+    LeaderBoardHandler::Access()->CheckAndAddNewHiscore(2, 8000);
+    screen->difficulty = 2;
+    screen->ScoresToLayout();
+    EXPECT_EQ("3.  Voxelia", Var("name", 2));
+    EXPECT_EQ("4.  You", Var("name", 3));
+    EXPECT_EQ("8000", Var("score", 3));
+    EXPECT_EQ("2000", Var("score", 9));  // 1000 dropped off the screen
+}
+
+TEST_F(HighscoresTest, APlaceholderOnlyOnlineListShowsTenEmptyLines) {
+    boards->SetLeaderboardMode(1);
+    boards->GetTableByID(1)->InsertOnlineScore(1, Leaderboard_Score{0, kScoreDateNone}, "", false, true);
+    screen->online = true;
+    screen->ScoresToLayout();
+    EXPECT_EQ("|/|/|/|/|/|/|/|/|/|/", Lines());
+}
+
+TEST_F(HighscoresTest, SwitchingToOnlineAndBackDropsTheOnlineLines) {
+    boards->SetLeaderboardMode(1);
+    Leaderboard_Table* normal = boards->GetTableByID(1);
+    normal->InsertOnlineScore(1, Leaderboard_Score{777, kScoreDateNone}, "Ada", false, false);
+    screen->online = true;
+    screen->ScoresToLayout();
+    EXPECT_EQ("1.  Ada", Var("name", 0));
+    EXPECT_EQ("777", Var("score", 0));
+    EXPECT_EQ("", Var("name", 1));  // the rest of the list has not arrived
+    screen->online = false;
+    screen->ScoresToLayout();
+    EXPECT_EQ("1.  Zubrik", Var("name", 0));
+    EXPECT_EQ(0u, normal->online_entries.Count());
+    EXPECT_EQ(0u, boards->GetLeaderboardMode());
+}
+
+TEST_F(HighscoresTest, WithoutScoreTablesTheLinesStayUntouched) {
+    LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
+    screen->ScoresToLayout();
+    EXPECT_EQ("", Var("name", 0));
+}
+
+}  // namespace
