@@ -21,7 +21,7 @@
 
 #include "engine/render/image_decode.h"
 #include "engine/render/image_encode.h"
-#include "game/game_info.h"
+#include "game/base/game_info.h"
 #include "tools/common/res_xml.h"
 #include "tools/gen_levels/level_catalogue.h"
 #include "tools/gen_textures/image.h"

@@ -26,7 +26,7 @@
 #include "engine/foundation/text_crypt.h"
 #include "engine/foundation/tstring.h"
 #include "engine/render/image_encode.h"
-#include "game/game_info.h"
+#include "game/base/game_info.h"
 #include "tools/gen_levels/level_catalogue.h"
 
 namespace {
