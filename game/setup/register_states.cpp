@@ -15,14 +15,23 @@
 
 namespace Zubrik {
 
+namespace {
+
+// The screens the title opens over itself, each a sub-state of `title`.
+void RegisterMenuScreens(KX::GameState& title) {
+    title.substates.RegisterState(new Highscores(true));
+}
+
+}  // namespace
+
 void RegisterStates(KX::GameManager& game_manager) {
     KX::TextCrypt::key = DataFileKey();
     // The score tables exist before the leaderboards file is read.
     LeaderBoardHandler::Access()->RegisterLeaderboards(&game_manager);
-    // The start screen and the title both open the highscores.
+    // The start screen and the title both open the screens of the menu.
     for (int id : {static_cast<int>(StateID_Intro), static_cast<int>(StateID_Title)}) {
         StartScreen* screen = new StartScreen(id, "Zubrik");
-        screen->substates.RegisterState(new Highscores(true));
+        RegisterMenuScreens(*screen);
         game_manager.RegisterState(screen);
     }
     game_manager.RegisterState(new InGame());
