@@ -278,9 +278,9 @@ std::string Bot::Frame(KX::GameManager& game_manager) {
         if (deepest) {
             panel_time += 1.0f / 60.0f;
             const int id = deepest->id;
-            // Panels are answered after a second; the pause screen at once.
-            if ((id == StateID_Win1p || id == StateID_WinLose2p || id == StateID_Pause) &&
-                panel_time > (id == StateID_Pause ? 0.1f : 1.0f))
+            // Panels are answered after a second. The pause screen is left to
+            // the person watching: whoever paused resumes.
+            if ((id == StateID_Win1p || id == StateID_WinLose2p) && panel_time > 1.0f)
                 okay = !okay_down;
         } else {
             panel_time = 0.0f;
