@@ -745,9 +745,38 @@ void Layout_Animation::FocusNext(int direction) {
     }
 }
 
+void Layout_Animation::FocusFromEdge(float angle) {
+    // Entering a screen with an arrow takes the item at the edge the arrow
+    // comes from: right the leftmost, left the rightmost, down the topmost,
+    // up the bottommost (ties: the earlier in the list).
+    const bool right = angle > 45.0f && angle < 135.0f;
+    const bool left = angle < -45.0f && angle > -135.0f;
+    const bool down = !right && !left && (angle >= 135.0f || angle <= -135.0f);
+    // Along x for right and left, along y (growing downwards) otherwise.
+    const int axis = right || left ? 0 : 1;
+    const float sign = right || down ? 1.0f : -1.0f;
+    Layout_AnimationItem* best = nullptr;
+    float best_value = 0.0f;
+    for (u32 i = 0; i < items.count; ++i) {
+        Layout_AnimationItem* c = items[i];
+        if (!c->Has(StateFlag_Focusable) || !c->Has(StateFlag_Clickable) || !c->IsVisible())
+            continue;
+        // The smallest coordinate along the arrow (times its sign) wins.
+        const float v = sign * c->final_position[axis];
+        if (!best || v < best_value) {
+            best = c;
+            best_value = v;
+        }
+    }
+    if (best)
+        SetFocusedItem(best);
+    else
+        FocusNext(0);
+}
+
 void Layout_Animation::FindNearestFocusItemFromCurrent(float angle) {
     if (!focused_item) {
-        FocusNext(0);
+        FocusFromEdge(angle);
         return;
     }
     Layout_AnimationItem* best = nullptr;

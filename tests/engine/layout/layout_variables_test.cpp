@@ -232,6 +232,28 @@ TEST(LayoutFocusTest, NearestCandidateByDirection) {
     }
 }
 
+TEST(LayoutFocusTest, TheFirstArrowEntersFromTheEdgeItComesFrom) {
+    // A row of three buttons under a lone one.
+    Layout layout;
+    ASSERT_TRUE(LoadBody(layout, "<item id=\"a\"/><item id=\"b\"/><item id=\"c\"/><item id=\"t\"/><animation id=\"main\">"
+                                 "<item value=\"a\"><clickable/><key value=\"0\"><position value=\"100,300\"/></key></item>"
+                                 "<item value=\"b\"><clickable/><key value=\"0\"><position value=\"200,300\"/></key></item>"
+                                 "<item value=\"c\"><clickable/><key value=\"0\"><position value=\"300,300\"/></key></item>"
+                                 "<item value=\"t\"><clickable/><key value=\"0\"><position value=\"200,100\"/></key></item>"
+                                 "</animation>"));
+    layout.Update(0.0f, nullptr);
+    Layout_Animation* anim = layout.current_animation;
+    const struct {
+        float angle;
+        int expected;
+    } cases[] = {{90.0f, 0}, {-90.0f, 2}, {180.0f, 3}, {0.0f, 0}};  // right, left, down, up
+    for (const auto& c : cases) {
+        anim->SetFocusedItem(nullptr);
+        anim->FindNearestFocusItemFromCurrent(c.angle);
+        EXPECT_EQ(anim->focused_item, anim->items[c.expected]) << c.angle;
+    }
+}
+
 TEST(LayoutEventsTest, InsideAndOutsideFollowTheTarget) {
     Layout layout;
     ASSERT_TRUE(LoadBody(layout, "<item id=\"zone\"><size value=\"50,50\"/></item><item id=\"dot\"/>"
