@@ -526,19 +526,31 @@ void InGame::UpdateLeaderStat() {
     const u32 b = seats[1]->NormalBricksRemaining();
     const int d = static_cast<int>(b) - static_cast<int>(a);
     float pressure[2] = {0.0f, 0.0f};
-    if (d == 0) {
-        SetVariable("pos1", "---");
-        SetVariable("pos2", "---");
-    } else if (d > 0) {
-        SetVariable("pos1", "1st");
-        SetVariable("pos2", "2nd");
+    // "rank1"/"rank2": 1 leads, 2 trails, 0 even; "pos1"/"pos2" the texts.
+    const char* rank[2] = {"0", "0"};
+    if (d > 0) {
+        rank[0] = "1";
+        rank[1] = "2";
         pressure[1] = 1.0f - static_cast<float>(a) / (b + 1);
-    } else {
-        SetVariable("pos1", "2nd");
-        SetVariable("pos2", "1st");
+    } else if (d < 0) {
+        rank[0] = "2";
+        rank[1] = "1";
         pressure[0] = 1.0f - static_cast<float>(b) / (a + 1);
     }
-    SetVariable("close_race", std::abs(d) < 6 ? "1" : "0");
+    KX::LocaleService* locale = game_manager->Services().locale;
+    for (u32 i = 0; i < 2; ++i) {
+        SetVariable(i == 0 ? "rank1" : "rank2", rank[i]);
+        const char* key = rank[i][0] == '1' ? "hud_rank_first" : rank[i][0] == '2' ? "hud_rank_second" : "hud_rank_even";
+        SetVariable(i == 0 ? "pos1" : "pos2", locale ? locale->GetByNameDirect(key).c_str() : "");
+    }
+    // A close race is one that is under way: both have cleared a quarter of
+    // their bricks and are fewer than six apart.
+    const auto under_way = [](const PlayerInGame& s) {
+        const u32 total = s.level.normal_total;
+        return total > 0 && 4 * (total - s.NormalBricksRemaining()) >= total;
+    };
+    const bool close = std::abs(d) < 6 && under_way(*seats[0]) && under_way(*seats[1]);
+    SetVariable("close_race", close ? "1" : "0");
     for (u32 i = 0; i < 2; ++i)
         seats[i]->background.Update(frame_dt, pressure[i]);
 }
