@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/foundation/ref_counting.h"
+#include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
 #include "engine/foundation/vector.h"
 
@@ -34,9 +35,11 @@ public:
     // Reads "volume" (a decimal fraction), "loop" and "keepplaying" ("true").
     void ApplyParameters(const ResourceParameter* parameters, unsigned count);
     // Decodes `file` (Ogg Vorbis by its ".ogg" name, anything else as WAVE)
-    // into a new buffer, replacing the old one. False, with a message on
-    // standard error naming the file, when the file is refused.
+    // into a new buffer, replacing the old one. False when the file is
+    // refused; LoadError() then says why (the sound manager reports it).
     bool CreateFromData(const FileData& file);
+    // Why the last CreateFromData failed, in a few words; "" after success.
+    const char* LoadError() const { return load_error.c_str(); }
     // The effect volume (not clamped here; voices clamp the product).
     void SetVolume(float new_volume) { volume = new_volume; }
     // Gives back the buffer; IsCreated() is false afterwards.
@@ -53,6 +56,7 @@ public:
 
 private:
     bool created = false;
+    TString load_error;
 };
 
 // One voice. Holds one audio-library source for its whole life.

@@ -80,8 +80,13 @@ u32 SoundManager::ActivateSoundResource(u32 id) {
     if (GetSoundByID(id))
         return id;
     Sound* effect = dynamic_cast<Sound*>(resources->Activate(id));
-    if (!effect)
+    if (!effect) {
+        // A sound listed in res.xml whose file cannot be used says why.
+        const Resource* listed = resources->Find(id);
+        if (listed && !listed->load_error.IsEmpty())
+            std::fprintf(stderr, "zubrik: sound not loaded: %s\n", listed->load_error.c_str());
         return 0;
+    }
     effect->AddRef();
     if (!sounds.Add(effect)) {
         effect->Release();

@@ -313,7 +313,7 @@ bool ParticleEffect_Combi::CreateFromText(const char* text, const char* source) 
     bool ok = TextCrypt::DeCrypt(body);
     if (!ok)
         std::fprintf(stderr, "zubrik: %s: scrambled particle effect is damaged\n", source_name);
-    PreprocessString(body);
+    PreprocessString(body, source_name);
     ok = ParseDescription(body.c_str(), source_name) && ok;
     position = Vector3D<float>();
     for (ParticleEffect* e : emitters)

@@ -3,6 +3,9 @@
 // stealing rule, single-instance effects, and effects without voices.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -240,6 +243,39 @@ TEST_F(SoundManagerTest, EffectsActivateWithoutVoices) {
     sounds.Play(0);
     sounds.ClearSounds();
     EXPECT_EQ(sounds.sounds.Count(), 0u);
+}
+
+// Effects that cannot be used say why, naming the file: a FIFO (which must
+// not block the load: the alarm ends a run that hangs), a device, sample
+// sizes other than 8 and 16 bits.
+TEST_F(SoundManagerTest, RefusedEffectsSayWhy) {
+    ASSERT_EQ(mkfifo((home.Path() + "/fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (home.Path() + "/zero.wav").c_str()), 0);
+    std::string deep = KXTest::MakeWave(KXTest::Tone(500, 8000, 0.1, 0.5), 8000, 1);
+    deep[34] = 24;
+    Write("deep.wav", deep);
+    Describe(R"(<res><sounds><item value="fifo.wav"/><item value="zero.wav"/><item value="deep.wav"/>
+        </sounds></res>)");
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo", "fifo.wav: it is not a regular file"},
+        {"zero", "zero.wav: it is not a regular file"},
+        {"deep", "deep.wav cannot be used: samples are neither 8 nor 16 bits"},
+    };
+    KX::SoundManager sounds(&registry);
+    alarm(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sounds.ActivateSoundResource(GenerateHashFromString(c.name)), 0u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("zubrik: sound not loaded: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+    alarm(0);
 }
 
 }  // namespace
