@@ -40,6 +40,9 @@ void Sound::ApplyParameters(const ResourceParameter* parameters, unsigned count)
         case HashOf("keepplaying"):
             single_instance = p.value_hash == HashOf("true");
             break;
+        case HashOf("burst"):
+            burst = p.value_hash == HashOf("true");
+            break;
         default:
             break;
         }
@@ -147,6 +150,14 @@ bool SoundLine::IsPlaying() const {
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
+}
+
+float SoundLine::PlayedSeconds() const {
+    if (!IsPlaying())
+        return 0.0f;
+    ALfloat seconds = 0.0f;
+    alGetSourcef(source, AL_SEC_OFFSET, &seconds);
+    return seconds;
 }
 
 void SoundLine::UpdateVolume() {

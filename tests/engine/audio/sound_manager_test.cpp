@@ -278,4 +278,39 @@ TEST_F(SoundManagerTest, RefusedEffectsSayWhy) {
     alarm(0);
 }
 
+// Bursts (long broadband effects) never stack beyond two voices: a third
+// takes the voice of the burst that started first, a second start in the same
+// moment is dropped, and other effects still get voices of their own.
+TEST_F(SoundManagerTest, AtMostTwoBurstsSoundAtOnce) {
+    Write("boom.wav", KXTest::MakeWave(KXTest::Noise(22050, 1.0, 0.5), 22050, 1));
+    Write("tone.wav", KXTest::MakeWave(KXTest::Tone(500, 22050, 1.0, 0.5), 22050, 1));
+    Describe(R"(<res><sounds><item value="boom.wav"><param id="burst" value="true"/></item>
+        <item value="tone.wav"/></sounds></res>)");
+    KX::SoundManager sounds(&registry);
+    ASSERT_TRUE(sounds.Init());
+    const KX::u32 boom = sounds.ActivateSoundResource(GenerateHashFromString("boom"));
+    const KX::u32 tone = sounds.ActivateSoundResource(GenerateHashFromString("tone"));
+    ASSERT_NE(boom, 0u);
+    ASSERT_TRUE(sounds.GetSoundByID(boom)->burst);
+    auto playing = [&](KX::u32 id) {
+        int n = 0;
+        for (KX::u32 i = 0; i < KX::kSoundLines; ++i)
+            n += sounds.Line(i)->sound_id == id && sounds.Line(i)->IsPlaying();
+        return n;
+    };
+    // Started twice in one moment, a burst sounds once.
+    sounds.Play(boom);
+    sounds.Play(boom);
+    EXPECT_EQ(playing(boom), 1);
+    for (int i = 0; i < 3; ++i) {
+        Wait(0.1);
+        sounds.Play(boom);
+    }
+    for (int i = 0; i < 3; ++i)
+        sounds.Play(tone);
+    EXPECT_EQ(playing(boom), static_cast<int>(KX::kMaxBurstVoices));
+    EXPECT_EQ(playing(tone), 3);
+    sounds.UnInit();
+}
+
 }  // namespace
