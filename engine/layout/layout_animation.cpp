@@ -1,7 +1,9 @@
 #include "engine/layout/layout_animation.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/app/input.h"
 #include "engine/foundation/hash.h"
@@ -172,20 +174,44 @@ void Layout_If::Compile() {
                 layout->BufferMusic(GenerateHashFromString(m.c_str()));
         }
     }
-    for (u32 i = 1; i + 1 < n; ++i) {
-        const Layout_Key* prev = keys[i - 1];
-        for (u32 j = i + 1; j < n; ++j) {
-            const float den = keys[j]->start - prev->start;
-            const float f = den > 0.000001f ? (keys[i]->start - prev->start) / den : 1.0f;
-            keys[i]->values.InterpolateUnused(prev->values, keys[j]->values, f);
-        }
-    }
+    FillGapsBetweenKeys();
     for (u32 i = 1; i < n; ++i)
         keys[i]->values.SetUnusedValues(keys[i - 1]->values);
     for (int e = 0; e < kLayoutEventCount; ++e)
         if (event_sounds[e])
             layout->BufferSound(event_sounds[e]);
     branches.Compile();
+}
+
+void Layout_If::FillGapsBetweenKeys() {
+    const u32 n = keys.count;
+    if (n < 3)
+        return;
+    // next[g]: the first key after the current one that sets group g as
+    // written (keys after the current one are not filled yet), n for none.
+    // Walking the keys backwards keeps it current in constant time per key,
+    // so a long list costs linear work, not one scan of the rest per key.
+    std::vector<std::array<u32, kLayoutGroupCount>> next_setting(n);
+    std::array<u32, kLayoutGroupCount> next;
+    next.fill(n);
+    for (u32 i = n; i-- > 0;) {
+        next_setting[i] = next;
+        for (int g = 0; g < kLayoutGroupCount; ++g)
+            if (keys[i]->values.Has(g))
+                next[g] = i;
+    }
+    for (u32 i = 1; i + 1 < n; ++i) {
+        const Layout_Key* prev = keys[i - 1];
+        Layout_Values& values = keys[i]->values;
+        for (int g = 0; g < kLayoutGroupCount; ++g) {
+            const u32 j = next_setting[i][g];
+            if (j >= n)
+                continue;
+            const float den = keys[j]->start - prev->start;
+            const float f = den > 0.000001f ? (keys[i]->start - prev->start) / den : 1.0f;
+            values.InterpolateUnusedGroup(g, prev->values, keys[j]->values, f);
+        }
+    }
 }
 
 void Layout_If::Reset() {

@@ -115,6 +115,10 @@ public:
 
 private:
     void RunArrival(Layout_Key* key);
+    // Gives every key a group it does not set but its neighbours do: the
+    // value between the key before and the next key that sets the group, by
+    // the keys' start times. Linear in the number of keys.
+    void FillGapsBetweenKeys();
 };
 
 // Bits of Layout_AnimationItem::state_flags.

@@ -318,3 +318,37 @@ TEST(LayoutEventsTest, TooManyActionsAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parse step alone: which operation, which operand, which query.
+TEST(LayoutExpressionTest, ParseNamesTheOperationAndItsOperand) {
+    const struct {
+        const char* text;
+        char op;
+        const char* operand;
+        char query;
+        const char* query_argument;
+        bool copies;
+    } cases[] = {
+        {"", '\0', "", '\0', "", false},
+        {"=hello", '=', "hello", '\0', "", false},
+        {"+$score", '+', "$score", '\0', "", false},
+        {"$other", '$', "other", '\0', "", true},
+        {"%%menu_title", '%', "%menu_title", '\0', "", false},
+        {"?=name", '?', "=name", '=', "name", true},
+        {"?r6", '?', "r6", 'r', "6", false},
+        {"?", '?', "", '\0', "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const KX::Layout_Expression ex = KX::ParseExpression(c.text);
+        EXPECT_EQ(ex.op, c.op);
+        EXPECT_STREQ(ex.operand, c.operand);
+        EXPECT_EQ(ex.query, c.query);
+        EXPECT_STREQ(ex.query_argument, c.query_argument);
+        EXPECT_EQ(ex.copies_variable, c.copies);
+    }
+}
+
+}  // namespace
