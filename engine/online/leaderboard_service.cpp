@@ -132,7 +132,7 @@ void Leaderboards::OnListResult(u32 table_id, u32 generation, const OnlineResult
     // Whatever came back, the list is not asked for again before the retry
     // time unless it has lines (then not before the mode changes).
     t->online_retry_after = SteadySeconds() + kOnlineRetrySeconds;
-    if (!r.succeeded) {
+    if (!r.succeeded || r.body.Length() > kMaxListReplyBytes) {
         t->online_unsorted = false;
         return;
     }

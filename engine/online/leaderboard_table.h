@@ -54,6 +54,11 @@ constexpr double kOnlineRetrySeconds = 30.0;
 // The most lines an online list keeps; the service is asked for 25, and the
 // lines of a reply beyond this are ignored.
 constexpr u32 kMaxOnlineLines = 100;
+// The longest list reply that is read, in bytes (kMaxOnlineLines lines with
+// the longest names take about 60 KiB); a longer one is no reply of the
+// service and counts as a failed request, so that reading a reply never
+// holds up a frame.
+constexpr u32 kMaxListReplyBytes = 256u << 10;
 
 struct Leaderboard_Score {
     u64 score = 0;
