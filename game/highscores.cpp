@@ -103,10 +103,11 @@ void Highscores::ScoresToLayout() {
     for (u32 rank = 1; rank <= kLinesShown; ++rank) {
         const KX::Leaderboard_TableEntry* line = table ? table->GetEntryByRank(rank, !online) : nullptr;
         char name_text[160] = "";
-        char score_text[16] = "";
+        char score_text[48] = "";
         if (line && !line->no_scores_yet) {
             std::snprintf(name_text, sizeof(name_text), "%u.  %s", rank, line->name.c_str());
-            std::snprintf(score_text, sizeof(score_text), "%u", static_cast<u32>(line->score));
+            // In the table's format: all 64 bits, as the lines are ranked.
+            KX::FormatLeaderboardScore(line->score, table->format, score_text, sizeof(score_text));
         }
         char key[16];
         std::snprintf(key, sizeof(key), "score%u", rank - 1);

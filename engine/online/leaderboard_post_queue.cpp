@@ -47,7 +47,7 @@ void Leaderboards::SendNextQueuedPost() {
     if (post_in_flight || SteadySeconds() < post_retry_after)
         return;
     if (registration_pending && !mail.IsEmpty()) {
-        SendRegistration();
+        SendRegistration(false);
         return;
     }
     if (queued_posts.empty())

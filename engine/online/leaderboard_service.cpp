@@ -179,10 +179,10 @@ void Leaderboards::SetOnlinePlayerName(const char* name, const char* new_mail) {
     // to be made.
     if (mail.IsEmpty() || (unchanged && !registration_pending))
         return;
-    SendRegistration();
+    SendRegistration(true);
 }
 
-void Leaderboards::SendRegistration() {
+void Leaderboards::SendRegistration(bool on_login) {
     if (registration_in_flight || mail.IsEmpty())
         return;
     TString command("cmd=register&mail=");
@@ -192,17 +192,22 @@ void Leaderboards::SendRegistration() {
     command += "&secret=";
     command += login_secret;
     const TString registered = mail;
-    // Without a service address nothing is sent; the registration waits for
-    // one.
     if (SubmitCommand(command, [this, registered](const OnlineResult& r) { OnRegisterResult(registered, r); }))
         registration_in_flight = true;
+    else if (on_login)
+        StoreLogin(player_name.c_str(), "");  // no service to register with
+    // A login read from the file waits for a service address instead.
 }
 
 void Leaderboards::OnRegisterResult(const TString& registered_mail, const OnlineResult& result) {
     registration_in_flight = false;
-    // Only the login this registration was for is concerned.
-    if (!(mail == registered_mail))
+    // Only the login this registration was for is concerned; a login made
+    // while it was on its way registers now.
+    if (!(mail == registered_mail)) {
+        if (registration_pending)
+            SendRegistration(false);
         return;
+    }
     if (result.succeeded && LeaderboardsXML::IsAcknowledgement(result.body.c_str())) {
         ApplyReply(result.body);
         registration_pending = false;

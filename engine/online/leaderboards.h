@@ -230,7 +230,10 @@ private:
     void StoreLogin(const char* name, const char* new_mail);
     // Gives a login without a secret (an older file) one.
     void EnsureLoginSecret();
-    void SendRegistration();
+    // Sends the login's registration unless one is on its way. Without a
+    // service address nothing is sent, and a login being made
+    // (`on_login`) is undone.
+    void SendRegistration(bool on_login);
     void OnRegisterResult(const TString& registered_mail, const OnlineResult& result);
 
     // The post queue (leaderboard_post_queue.cpp).

@@ -257,6 +257,16 @@ TEST(CommunicationHTTP, ACertificateFileThatIsNoRegularFileFailsAtOnce) {
     EXPECT_TRUE(KX::CheckCertificateFile((kData + "/ca.pem").c_str(), why)) << why.c_str();
 }
 
+// A failed request leaves the object ready for the next one.
+TEST(CommunicationHTTP, AFailedRequestDoesNotSpoilTheNext) {
+    LoopbackServer server;
+    KX::WebAccess access;
+    access.options.timeout_seconds = 0.5;
+    EXPECT_FALSE(access.Open(("http://127.0.0.1:" + std::to_string(RefusingPort()) + "/").c_str()));
+    EXPECT_TRUE(access.Open(server.Url("/ok").c_str()));
+    EXPECT_STREQ("hello", access.body.c_str());
+}
+
 TEST(CommunicationHTTP, HttpsChecksTheCertificate) {
     LoopbackServer server(true);
     KX::WebAccess access;

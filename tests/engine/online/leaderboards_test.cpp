@@ -531,6 +531,7 @@ TEST_F(LeaderboardsTest, RepliesOnlyFillTheOnlineLists) {
 TEST_F(LeaderboardsTest, ALoginHasASecretKeptWithTheFile) {
     const std::regex form("[0-9a-f]{32}");
     EXPECT_EQ("", StoredSecret());
+    settings->Set(g_online_endpoint, "http://127.0.0.1:9/");  // the discard port: refused
     boards->SetOnlinePlayerName("Ann", "ann@example.org");
     const std::string first = StoredSecret();
     EXPECT_TRUE(std::regex_match(first, form)) << first;
