@@ -140,8 +140,9 @@ public:
     // A service address is configured.
     bool IsOnlineEnabled() const;
 
-    // Logs in with `name` and `mail` (registering at the service; when that
-    // fails the player is logged out again) or out with an empty `mail`.
+    // Logs in with `name` and `mail` and registers them at the service (see
+    // "The login" above: only a refusal, or no service address at all, logs
+    // the player out again), or logs out with an empty `mail`.
     void SetOnlinePlayerName(const char* name, const char* mail);
     // Logs out when logged in; true when it was logged out before.
     bool ToggleLogin();
@@ -168,12 +169,15 @@ public:
         __attribute__((format(printf, 3, 4)));
 
     // --- LeaderboardService -----------------------------------------------
-    // Reads "leaderboards.dat" (see LeaderboardsXML) and sends queued posts.
+    // Reads "leaderboards.dat" (see LeaderboardsXML; a damaged file is kept
+    // aside and reported) and sends what waits for the service: a pending
+    // registration first, then the queued posts.
     void LoadFile() override;
     // Writes "leaderboards.dat".
     void SaveFile() override;
-    // Applies the results of finished requests in order and, when posts are
-    // queued and the last attempt is old enough, tries the oldest again.
+    // Applies the results of finished requests in order and, when a
+    // registration or posts wait and the last attempt is old enough, tries
+    // again.
     void Update() override;
 
     // Waits for outstanding requests (at most `seconds`) and applies their
