@@ -68,7 +68,12 @@ int OpenRegularFile(const char* path, TString& why) {
         return -1;
     }
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
+        why = std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
         why = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
         close(fd);
         return -1;

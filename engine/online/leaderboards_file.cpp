@@ -140,8 +140,14 @@ void LeaderboardsXML::KeepDamagedFile(const TString& path, const char* why) {
 bool LeaderboardsXML::Load() {
     const TString path = FilePath();
     struct stat link_status;
-    if (lstat(path.c_str(), &link_status) != 0)
-        return false;  // no file yet
+    if (lstat(path.c_str(), &link_status) != 0) {
+        if (errno == ENOENT)
+            return false;  // no file yet
+        registry->file_protected = true;
+        std::fprintf(stderr, "%s: cannot be read (%s); the score tables start from their defaults and are not "
+                     "saved\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
     unsigned char* data = nullptr;
     unsigned size = 0;
     TString why;
