@@ -111,6 +111,7 @@ PathBuilder::PathBuilder() {
 void PathBuilder::SetApplicationIdentity(const ApplicationIdentity& identity) {
     company_name = identity.company_name ? identity.company_name : "";
     application_name = identity.application_name ? identity.application_name : "";
+    application_version = identity.version ? identity.version : "";
     home_variable = identity.home_variable ? identity.home_variable : "";
     // "maker/app/" with every space made "_"; nothing for an unnamed program.
     TString folders;

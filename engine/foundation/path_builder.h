@@ -32,6 +32,7 @@ namespace KX {
 struct ApplicationIdentity {
     const char* company_name = "";      // the maker, e.g. "Kxsoft"
     const char* application_name = "";  // the program, e.g. "Zubrik" (also the window title)
+    const char* version = "";           // its release, e.g. "0.1.0" (the web requests' user agent)
     // The environment variable that replaces the per-user folder when set
     // (e.g. "ZUBRIK_HOME"); null or empty: none.
     const char* home_variable = nullptr;
@@ -76,6 +77,7 @@ public:
     // The names last set (empty before SetApplicationIdentity).
     const TString& CompanyName() const { return company_name; }
     const TString& ApplicationName() const { return application_name; }
+    const TString& ApplicationVersion() const { return application_version; }
 
     PathBuilder(const PathBuilder&) = delete;
     PathBuilder& operator=(const PathBuilder&) = delete;
@@ -91,6 +93,7 @@ private:
     TString bases[kPathIDCount];
     TString company_name;
     TString application_name;
+    TString application_version;
     TString home_variable;
     TString scratch;
     TString program_folder;    // "PROGDIR:" resolved, ends in "/" (or empty)
