@@ -202,7 +202,7 @@ TEST(ScorePostgresStore, CarriesOnAfterTheDatabaseDroppedItsConnections) {
     std::string error;
     std::unique_ptr<ScoreStore> store = ZubrikServer::OpenScoreStore(postgres.Uri(), 2, error);
     ASSERT_TRUE(store) << error;
-    ASSERT_TRUE(store->RegisterPlayer("h1", "Ann", kNow));
+    ASSERT_TRUE(store->RegisterPlayer("h1", "a1", "Ann", kNow));
     ASSERT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("h1", "ZubrikEasy", 10, "a1", kNow));
     // An administrator (or a restart of the database) ends every session of
     // the server.

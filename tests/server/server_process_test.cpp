@@ -137,7 +137,9 @@ std::string ReadAll(int fd, int seconds) {
 TEST(ScoreServerProcess, AnswersEveryConnectionOfABurstThatArrivesWhileItIsBusy) {
     KXTest::TempHome home;
     KXTest::ScoreServerProcess server(ZUBRIK_SCORE_SERVER, home.Path());
-    ASSERT_TRUE(server.Start({"--db", "sqlite:" + home.Path() + "/scores.db", "--threads", "2"}));
+    // One address holds every connection of the burst here.
+    ASSERT_TRUE(server.Start(
+        {"--db", "sqlite:" + home.Path() + "/scores.db", "--threads", "2", "--connections-per-address", "0"}));
     // While the server cannot accept, the kernel completes only the
     // connections its listening queue has room for; the others wait for a
     // retry of their client seconds later.
