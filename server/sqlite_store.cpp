@@ -144,8 +144,8 @@ public:
             return false;
         }
         if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=FULL;") ||
-            !Exec("PRAGMA foreign_keys=ON;") || !Exec(kSchema) || !Upgrade()) {
-            error = "cannot prepare the SQLite database " + path + ": " + sqlite3_errmsg(db);
+            !Exec("PRAGMA foreign_keys=ON;") || !Exec(kSchema) || !Upgrade(error)) {
+            error = "cannot prepare the SQLite database " + path + ": " + (error.empty() ? sqlite3_errmsg(db) : error);
             return false;
         }
         if (!ReadSalt(error) || !PrepareWriter(error))
@@ -246,8 +246,9 @@ private:
         Reader* reader = nullptr;
     };
 
-    // Brings a first-version database to the second, in one transaction.
-    bool Upgrade() {
+    // Brings a first-version database to the second, in one transaction;
+    // the database's reason in `error` when that fails.
+    bool Upgrade(std::string& error) {
         Statement version;
         if (!version.Prepare(db, "SELECT value FROM meta WHERE key = 'schema'"))
             return false;
@@ -262,8 +263,11 @@ private:
             return false;
         bool ok = HasColumn("players", "address_hash") || Exec("ALTER TABLE players ADD COLUMN address_hash TEXT");
         ok = ok && Exec(kUpgradeToBest) && Exec("COMMIT");
-        if (!ok && !sqlite3_get_autocommit(db))
-            Exec("ROLLBACK");
+        if (!ok) {
+            error = sqlite3_errmsg(db);
+            if (!sqlite3_get_autocommit(db))
+                Exec("ROLLBACK");
+        }
         return ok;
     }
 
