@@ -249,7 +249,8 @@ bool ReadFile(const std::string& path, std::string& text) {
 bool WritePortFile(const std::string& path, int port) {
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "w");
-    return f && std::fprintf(f, "%d\n", port) >= 0 && std::fclose(f) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
+    return f && std::fprintf(f, "%d\n", port) >= 0 && std::fclose(f) == 0 &&
+           std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 // What each endpoint answers.
@@ -269,8 +270,9 @@ ZubrikServer::HttpFront::Handler Route(ZubrikServer::ScoreService& service) {
 
 // Serves until SIGTERM or SIGINT; the exit status.
 int Serve(Options& o, ZubrikServer::ScoreStore& store, const sigset_t& stop_signals) {
-    if (!o.tls_cert.empty() && (!ReadFile(o.tls_cert, o.front.tls_cert_pem) || !ReadFile(o.tls_key, o.front.tls_key_pem) ||
-                                o.front.tls_cert_pem.empty() || o.front.tls_key_pem.empty())) {
+    if (!o.tls_cert.empty() &&
+        (!ReadFile(o.tls_cert, o.front.tls_cert_pem) || !ReadFile(o.tls_key, o.front.tls_key_pem) ||
+         o.front.tls_cert_pem.empty() || o.front.tls_key_pem.empty())) {
         Fail("cannot read the TLS certificate or key");
         return 1;
     }

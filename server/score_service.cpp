@@ -510,7 +510,8 @@ std::string ScoreService::BoardLinks(const std::string& extra) const {
 Reply ScoreService::HandleIsUpToDate(const QueryParams& params) const {
     long long version = 0;
     const std::string name = Param(params, "name");
-    if (name.empty() || name.size() > 64 || !IsCleanText(name) || !ParseNumber(Param(params, "ver"), 0xFFFFFFFFll, version))
+    if (name.empty() || name.size() > 64 || !IsCleanText(name) ||
+        !ParseNumber(Param(params, "ver"), 0xFFFFFFFFll, version))
         return Bad("isuptodate", "expected name and ver");
     Reply r;
     r.command = "isuptodate";

@@ -219,7 +219,8 @@ TEST_P(ScoreServiceTest, MalformedRequestsGet400AndChangeNothing) {
     EXPECT_EQ(400, Send("cmd=register&mail=ann@example.org&name=" + long_name).status);
     EXPECT_EQ(0, store->CountScores());
     // Names in any script pass, and so do joiners and marks that shape them.
-    for (const char* name : {"Zo%C3%AB", "%E6%97%A5%E6%9C%AC", "%F0%9F%98%80", "a%E2%80%8Db", "%D7%A9%D7%9C%D7%95%D7%9D"})
+    for (const char* name :
+         {"Zo%C3%AB", "%E6%97%A5%E6%9C%AC", "%F0%9F%98%80", "a%E2%80%8Db", "%D7%A9%D7%9C%D7%95%D7%9D"})
         EXPECT_EQ(200, Send(std::string("cmd=register&mail=ann@example.org&name=") + name).status) << name;
 
     // Packages that are not ours.
@@ -332,9 +333,10 @@ TEST_P(ScoreServiceTest, ASecretKeepsAPlayerFromEveryoneWhoKnowsOnlyTheAddress) 
     const size_t annie = list.body.find("<score value=\"100\"/>");
     ASSERT_NE(std::string::npos, annie);
     EXPECT_NE(std::string::npos, list.body.find("<name value=\"Annie\"/>", annie));
-    EXPECT_NE(std::string::npos, list.body.find("<score value=\"50\"/><date value=\"1800000000\"/><name value=\"Mallory\"/>"));
-    EXPECT_NE(std::string::npos, list.body.find("<score value=\"10\"/><date value=\"1800000000\"/><name value=\"Old\"/>"));
-    EXPECT_NE(std::string::npos, list.body.find("<score value=\"1\"/><date value=\"1800000000\"/><name value=\"Impostor\"/>"));
+    for (const char* row : {"<score value=\"50\"/><date value=\"1800000000\"/><name value=\"Mallory\"/>",
+                            "<score value=\"10\"/><date value=\"1800000000\"/><name value=\"Old\"/>",
+                            "<score value=\"1\"/><date value=\"1800000000\"/><name value=\"Impostor\"/>"})
+        EXPECT_NE(std::string::npos, list.body.find(row)) << row;
     EXPECT_EQ(std::string::npos, list.body.find("Cid"));
     EXPECT_EQ(4, store->CountScores());
     // Own rows: the pair's alone with the secret, every row of the address
@@ -369,9 +371,10 @@ TEST_P(ScoreServiceTest, ListsRankBestScoresFirstAndEqualOnesByWhoReachedThemFir
                             "10.0.0.1", kNow + p.at)
                            .status);
     const std::string body = Send("cmd=xml&leaderboard=ZubrikNormal&start=1&count=25&timerange=1&mail=").body;
-    const char* const expected[] = {"<rank value=\"1\"/><score value=\"300\"/><date value=\"1800000010\"/><name value=\"bob\"/>",
-                                    "<rank value=\"2\"/><score value=\"300\"/><date value=\"1800000020\"/><name value=\"cid\"/>",
-                                    "<rank value=\"3\"/><score value=\"300\"/><date value=\"1800000030\"/><name value=\"ann\"/>"};
+    const char* const expected[] = {
+        "<rank value=\"1\"/><score value=\"300\"/><date value=\"1800000010\"/><name value=\"bob\"/>",
+        "<rank value=\"2\"/><score value=\"300\"/><date value=\"1800000020\"/><name value=\"cid\"/>",
+        "<rank value=\"3\"/><score value=\"300\"/><date value=\"1800000030\"/><name value=\"ann\"/>"};
     for (const char* row : expected)
         EXPECT_NE(std::string::npos, body.find(row)) << row << "\n" << body;
     EXPECT_EQ(std::string::npos, body.find("<rank value=\"4\"/>"));
@@ -394,19 +397,23 @@ TEST_P(ScoreServiceTest, DatabasesOfTheFirstVersionKeepEveryRowAndServeOldAndNew
             return kept.HandleTallowScores(params, "10.0.0.1", kNow);
         };
         const Reply list = send("cmd=xml&leaderboard=ZubrikEasy&start=1&count=25&timerange=1&mail=ann@example.org");
-        EXPECT_NE(std::string::npos, list.body.find("<rank value=\"1\"/><score value=\"900\"/><date value=\"1799990100\"/>"
-                                                     "<name value=\"Ann\"/><own_score/>"))
+        EXPECT_NE(std::string::npos, list.body.find("<rank value=\"1\"/><score value=\"900\"/>"
+                                                     "<date value=\"1799990100\"/><name value=\"Ann\"/><own_score/>"))
             << list.body;
-        EXPECT_NE(std::string::npos, list.body.find("<rank value=\"2\"/><score value=\"700\"/><date value=\"1799990000\"/>"
-                                                     "<name value=\"Bob\"/></online_entry>"));
+        EXPECT_NE(std::string::npos, list.body.find("<rank value=\"2\"/><score value=\"700\"/>"
+                                                     "<date value=\"1799990000\"/><name value=\"Bob\"/>"
+                                                     "</online_entry>"));
         if (opening == 0) {
             // An old game still reaches its player; a new one with a secret
             // makes its own.
             EXPECT_EQ(200, send("cmd=add&leaderboard=ZubrikHard&score=3&mail=bob@example.org").status);
-            EXPECT_EQ(200, send("cmd=register&mail=bob@example.org&name=Bobby&secret=0123456789abcdef0123456789abcdef").status);
+            EXPECT_EQ(200,
+                      send("cmd=register&mail=bob@example.org&name=Bobby&secret=0123456789abcdef0123456789abcdef")
+                          .status);
         }
         const Reply hard = send("cmd=xml&leaderboard=ZubrikHard&start=1&count=25&timerange=1&mail=");
-        EXPECT_NE(std::string::npos, hard.body.find("<score value=\"3\"/><date value=\"1800000000\"/><name value=\"Bob\"/>"))
+        EXPECT_NE(std::string::npos,
+                  hard.body.find("<score value=\"3\"/><date value=\"1800000000\"/><name value=\"Bob\"/>"))
             << hard.body;
     }
 }
@@ -559,11 +566,13 @@ TEST(ScoreSqliteStore, DamagedRowsAreReportedAndNeverStopTheServer) {
     } cases[] = {
         {"INSERT INTO meta VALUES ('salt', NULL);", "holds no salt"},
         // A write that fails says why; it is not mistaken for a missing salt.
-        {"CREATE TRIGGER damaged BEFORE INSERT ON meta WHEN NEW.key = 'salt' BEGIN SELECT RAISE(ABORT, 'page 3 is damaged'); END;",
+        {"CREATE TRIGGER damaged BEFORE INSERT ON meta WHEN NEW.key = 'salt'"
+         " BEGIN SELECT RAISE(ABORT, 'page 3 is damaged'); END;",
          "page 3 is damaged"},
         {"INSERT INTO meta VALUES ('salt', 's');"
          "INSERT INTO players (mail_hash, name, created) VALUES ('h', NULL, 1), ('i', 'Ann', 1);"
-         "INSERT INTO scores (player_id, board, score, created) VALUES (1, 'ZubrikEasy', 7, 1), (2, 'ZubrikEasy', 5, 1);",
+         "INSERT INTO scores (player_id, board, score, created)"
+         " VALUES (1, 'ZubrikEasy', 7, 1), (2, 'ZubrikEasy', 5, 1);",
          nullptr},
     };
     for (const auto& c : cases) {

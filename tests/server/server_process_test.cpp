@@ -434,27 +434,26 @@ TEST(ScoreServerProcess, AccessLogLinesAreJsonWithoutClientPaths) {
 TEST(ScoreServerProcess, RefusesToStartOnADatabaseItCannotWrite) {
     KXTest::TempHome home;
     const std::string folder = home.Path() + "/db", run = home.Path() + "/run";
-    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
-    ASSERT_EQ(0, mkdir(run.c_str(), 0777));
-    ASSERT_EQ(0, chmod(run.c_str(), 0777));
+    // The folders are open to anyone: only the database file is not.
+    for (const std::string& f : {folder, run}) {
+        ASSERT_EQ(0, mkdir(f.c_str(), 0777));
+        ASSERT_EQ(0, chmod(f.c_str(), 0777));
+    }
     int status = -1;
     const std::string db = "sqlite:" + folder + "/scores.db";
     KXTest::RunAndCapture({ZUBRIK_SCORE_SERVER, "--db", db, "--count-scores"}, status);
     ASSERT_EQ(0, status);
     // Root writes anything: the server then runs as "nobody" to meet a file
     // it may only read.
+    ASSERT_EQ(0, chmod((folder + "/scores.db").c_str(), 0444));
     std::vector<std::string> argv = {"timeout", "20"};
     if (geteuid() == 0) {
         ASSERT_EQ(0, chmod(home.Path().c_str(), 0755));
         argv.insert(argv.end(), {"runuser", "-u", "nobody", "--"});
-    } else {
-        ASSERT_EQ(0, chmod((folder + "/scores.db").c_str(), 0444));
-        ASSERT_EQ(0, chmod(folder.c_str(), 0555));
     }
     argv.insert(argv.end(), {ZUBRIK_SCORE_SERVER, "--db", db, "--listen", "127.0.0.1:0", "--port-file", run + "/port"});
     KXTest::RunAndCapture(argv, status);
     EXPECT_EQ(1, status);  // not 124, the time-out's: it would have served
-    chmod(folder.c_str(), 0755);
 }
 
 TEST(ScoreServerProcess, ServesHttpsWithTheGivenCertificate) {
