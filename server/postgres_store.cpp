@@ -77,18 +77,19 @@ const Prepared kStatements[] = {
      "  SET score = excluded.score, created = excluded.created WHERE excluded.score > best.score RETURNING 1)"
      " SELECT (SELECT COUNT(*) FROM p)::int, (SELECT COUNT(*) FROM ins)::int, (SELECT COUNT(*) FROM raised)::int",
      5},
+    // A first-version player has no address hash: its key is that hash.
     {"top_all",
-     "SELECT p.name, b.score, b.created, COALESCE(p.mail_hash = $4 OR p.address_hash = $4, false)::int"
+     "SELECT p.name, b.score, b.created, p.mail_hash, COALESCE(p.address_hash, p.mail_hash)"
      " FROM best b JOIN players p ON p.id = b.player_id WHERE b.board = $1"
      " ORDER BY b.score DESC, b.created ASC, b.player_id ASC LIMIT $3::int OFFSET $2::int",
-     4},
+     3},
     {"top_since",
-     "SELECT p.name, b.best, b.first, COALESCE(p.mail_hash = $4 OR p.address_hash = $4, false)::int FROM"
+     "SELECT p.name, b.best, b.first, p.mail_hash, COALESCE(p.address_hash, p.mail_hash) FROM"
      " (SELECT player_id, MAX(score) AS best, MIN(created) AS first FROM scores"
-     "  WHERE board = $1 AND created >= $5::bigint GROUP BY player_id) AS b"
+     "  WHERE board = $1 AND created >= $4::bigint GROUP BY player_id) AS b"
      " JOIN players p ON p.id = b.player_id"
      " ORDER BY b.best DESC, b.first ASC, b.player_id ASC LIMIT $3::int OFFSET $2::int",
-     5},
+     4},
     {"count", "SELECT COUNT(*) FROM scores", 0},
 };
 
@@ -160,17 +161,16 @@ public:
         return std::atoi(PQgetvalue(r.result, 0, 1)) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
     }
 
-    bool TopScores(const std::string& board, long long since, int offset, int limit, const std::string& own_hash,
+    bool TopScores(const std::string& board, long long since, int offset, int limit,
                    std::vector<TopRow>& rows) override {
         rows.clear();
         const std::string since_text = std::to_string(since);
         const std::string offset_text = std::to_string(offset);
         const std::string limit_text = std::to_string(limit);
-        const char* values[] = {board.c_str(), offset_text.c_str(), limit_text.c_str(), own_hash.c_str(),
-                                since_text.c_str()};
+        const char* values[] = {board.c_str(), offset_text.c_str(), limit_text.c_str(), since_text.c_str()};
         Lease lease(*this);
-        Result r(since > 0 ? PQexecPrepared(lease.conn, "top_since", 5, values, nullptr, nullptr, 0)
-                           : PQexecPrepared(lease.conn, "top_all", 4, values, nullptr, nullptr, 0));
+        Result r(since > 0 ? PQexecPrepared(lease.conn, "top_since", 4, values, nullptr, nullptr, 0)
+                           : PQexecPrepared(lease.conn, "top_all", 3, values, nullptr, nullptr, 0));
         if (!r.Ok())
             return false;
         for (int i = 0; i < PQntuples(r.result); ++i) {
@@ -178,7 +178,8 @@ public:
             row.name = PQgetvalue(r.result, i, 0);
             row.score = std::atoll(PQgetvalue(r.result, i, 1));
             row.date = std::atoll(PQgetvalue(r.result, i, 2));
-            row.own = std::atoi(PQgetvalue(r.result, i, 3)) != 0;
+            row.player_key = PQgetvalue(r.result, i, 3);
+            row.address_hash = PQgetvalue(r.result, i, 4);
             rows.push_back(row);
         }
         return true;

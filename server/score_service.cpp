@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,10 @@ constexpr unsigned kMaxCount = 25;
 constexpr long long kMaxStart = 1000000;
 constexpr size_t kMaxCommandKeys = 16;
 constexpr size_t kMaxValueBytes = 512;
+// Week and day lists: rows kept, and their age in seconds before they are
+// made again.
+constexpr int kPeriodRows = 100;
+constexpr long long kPeriodSeconds = 2;
 
 Reply Bad(const std::string& command, const char* why) {
     Reply r;
@@ -180,14 +185,15 @@ std::string Param(const QueryParams& params, const char* key) {
     return it == params.end() ? std::string() : it->second;
 }
 
-// Seconds covered by a time range: 0 or 1 all time, 2 the last week, 3 the
-// last day.
-bool SinceForRange(const std::string& text, long long now, long long& since) {
-    long long range = 1;
-    if (!text.empty() && !ParseNumber(text, 3, range))
-        return false;
-    since = range == 2 ? now - 7 * 86400 : range == 3 ? now - 86400 : 0;
-    return true;
+// A time range: 0 or 1 all time, 2 the last week, 3 the last day.
+bool ParseRange(const std::string& text, long long& range) {
+    range = 1;
+    return text.empty() || ParseNumber(text, 3, range);
+}
+
+// The first second of time range `range` (0: all time).
+long long SinceForRange(long long range, long long now) {
+    return range == 2 ? now - 7 * 86400 : range == 3 ? now - 86400 : 0;
 }
 
 const char* const kStyles[][2] = {
@@ -425,21 +431,21 @@ Reply ScoreService::Add(const std::map<std::string, std::string>& v, long long n
 Reply ScoreService::List(const std::map<std::string, std::string>& v, long long now) {
     const std::string& board = Value(v, "leaderboard");
     const std::string& mail = Value(v, "mail");
-    long long start = 1, count = kMaxCount, since = 0;
+    long long start = 1, count = kMaxCount, range = 1;
     if (!FindBoard(board))
         return Bad("xml", "unknown leaderboard");
     if (!Value(v, "start").empty() && (!ParseNumber(Value(v, "start"), kMaxStart, start) || start < 1))
         return Bad("xml", "invalid start");
     if (!Value(v, "count").empty() && (!ParseNumber(Value(v, "count"), kMaxCount, count) || count < 1))
         return Bad("xml", "invalid count");
-    if (!SinceForRange(Value(v, "timerange"), now, since))
+    if (!ParseRange(Value(v, "timerange"), range))
         return Bad("xml", "invalid time range");
     std::string key, address_hash;
     const char* why = "";
     if (!mail.empty() && !Identify(v, key, address_hash, why))
         return Bad("xml", why);
     std::vector<TopRow> rows;
-    if (!store.TopScores(board, since, static_cast<int>(start - 1), static_cast<int>(count), key, rows))
+    if (!ListRows(board, range, now, static_cast<int>(start - 1), static_cast<int>(count), rows))
         return Unavailable("xml");
     const std::string b = EscapeMarkup(board);
     std::string content;
@@ -452,7 +458,8 @@ Reply ScoreService::List(const std::map<std::string, std::string>& v, long long 
         content += "<online_entry value=\"" + b + "\"><rank value=\"" + std::to_string(rank++) +
                    "\"/><score value=\"" + std::to_string(row.score) + "\"/><date value=\"" +
                    std::to_string(row.date) + "\"/><name value=\"" + EscapeMarkup(row.name) + "\"/>" +
-                   (row.own ? "<own_score/>" : "") + "</online_entry>";
+                   (!key.empty() && (row.player_key == key || row.address_hash == key) ? "<own_score/>" : "") +
+                   "</online_entry>";
     }
     return Ok("xml", content);
 }
@@ -468,7 +475,7 @@ Reply ScoreService::Show(const QueryParams& params) {
     if (!count_text.empty() && (!ParseNumber(count_text, kMaxCount, count) || count < 1))
         return Bad("show", "invalid count");
     std::vector<TopRow> rows;
-    if (!store.TopScores(board->id, 0, static_cast<int>(start - 1), static_cast<int>(count), std::string(), rows))
+    if (!store.TopScores(board->id, 0, static_cast<int>(start - 1), static_cast<int>(count), rows))
         return Unavailable("show");
     const std::string css = Param(params, "css");
     std::string page = PageHead("Zubrik high scores: " + board->title, StyleFor(css));
@@ -494,6 +501,33 @@ Reply ScoreService::HandleIndex() const {
     std::string page = PageHead("Zubrik high scores", kStyles[0][1]);
     page += BoardLinks(std::string());
     return HtmlReply("index", page + "</body></html>\n");
+}
+
+bool ScoreService::ListRows(const std::string& board, long long range, long long now, int offset, int count,
+                            std::vector<TopRow>& rows) {
+    if (range < 2 || offset + count > kPeriodRows)
+        return store.TopScores(board, SinceForRange(range, now), offset, count, rows);
+    PeriodList* list;
+    {
+        std::lock_guard<std::mutex> lock(period_mutex);
+        std::unique_ptr<PeriodList>& slot = period_lists[std::make_pair(board, range)];
+        if (!slot)
+            slot.reset(new PeriodList);
+        list = slot.get();
+    }
+    // Requests for the same list meanwhile wait for this one's copy.
+    std::lock_guard<std::mutex> lock(list->mutex);
+    if (!list->valid || now - list->made >= kPeriodSeconds || now < list->made) {
+        list->valid = store.TopScores(board, SinceForRange(range, now), 0, kPeriodRows, list->rows);
+        list->made = now;
+    }
+    if (!list->valid)
+        return false;
+    const size_t first = std::min(list->rows.size(), static_cast<size_t>(offset));
+    const size_t last = std::min(list->rows.size(), first + static_cast<size_t>(count));
+    rows.assign(list->rows.begin() + static_cast<std::ptrdiff_t>(first),
+                list->rows.begin() + static_cast<std::ptrdiff_t>(last));
+    return true;
 }
 
 std::string ScoreService::BoardLinks(const std::string& extra) const {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -98,6 +99,13 @@ private:
     Reply Add(const std::map<std::string, std::string>& v, long long now);
     Reply List(const std::map<std::string, std::string>& v, long long now);
     Reply Show(const QueryParams& params);
+    // Rows `offset` on (at most `count`) of a list of `board` over time range
+    // `range` (0 or 1 all time, 2 the last week, 3 the last day). All-time
+    // rows come from the store; week and day rows from a copy of the first
+    // kPeriodRows, made again when older than kPeriodSeconds (each such list
+    // groups every score of its period, too much work for every request).
+    bool ListRows(const std::string& board, long long range, long long now, int offset, int count,
+                  std::vector<TopRow>& rows);
     // A page's links to every board's table; `extra` is added to each query.
     std::string BoardLinks(const std::string& extra) const;
     // The board named `id`; null for an unknown one.
@@ -125,11 +133,21 @@ private:
         std::unordered_map<std::string, Bucket> buckets;
     };
 
+    // A week or day list as made at `made` (seconds since 1970).
+    struct PeriodList {
+        std::mutex mutex;  // held while the list is made again
+        long long made = 0;
+        bool valid = false;
+        std::vector<TopRow> rows;
+    };
+
     ScoreStore& store;
     ServiceConfig config;
     std::string salt;
     RateLimit posts;
     RateLimit lists;
+    std::mutex period_mutex;  // guards the map, not the lists
+    std::map<std::pair<std::string, long long>, std::unique_ptr<PeriodList>> period_lists;
 };
 
 }  // namespace ZubrikServer

@@ -24,7 +24,8 @@ struct TopRow {
     std::string name;    // empty when the stored name cannot be read
     long long score = 0;
     long long date = 0;  // seconds since 1970 of the player's first post of that score
-    bool own = false;    // the row of the player who asked
+    std::string player_key;    // the player's key
+    std::string address_hash;  // the hash of the player's address alone
 };
 
 enum class AddOutcome {
@@ -51,10 +52,9 @@ public:
                                 const std::string& post_id, long long now) = 0;
     // The best score of each player on `board` among posts since `since`
     // (0: all time), best first (equal scores: earlier first), skipping
-    // `offset` rows, at most `count` rows. A row is `own` when `own_hash` is
-    // its player's key or address hash. False when the database failed.
+    // `offset` rows, at most `count` rows. False when the database failed.
     virtual bool TopScores(const std::string& board, long long since, int offset, int count,
-                           const std::string& own_hash, std::vector<TopRow>& rows) = 0;
+                           std::vector<TopRow>& rows) = 0;
     // Every stored score; -1 when the database failed.
     virtual long long CountScores() = 0;
 };

@@ -49,15 +49,16 @@ const char* const kUpgradeToBest =
     " GROUP BY s.board, s.player_id;"
     "INSERT OR REPLACE INTO meta (key, value) VALUES ('schema', '2');";
 
+// A first-version player has no address hash: its key is that hash.
 const char* const kTopAllTime =
-    "SELECT p.name, b.score, b.created, COALESCE(p.mail_hash = ?4 OR p.address_hash = ?4, 0)"
+    "SELECT p.name, b.score, b.created, p.mail_hash, COALESCE(p.address_hash, p.mail_hash)"
     " FROM best b JOIN players p ON p.id = b.player_id WHERE b.board = ?1"
     " ORDER BY b.score DESC, b.created ASC, b.player_id ASC LIMIT ?3 OFFSET ?2";
 
 const char* const kTopSince =
-    "SELECT p.name, b.best, b.first, COALESCE(p.mail_hash = ?4 OR p.address_hash = ?4, 0) FROM"
+    "SELECT p.name, b.best, b.first, p.mail_hash, COALESCE(p.address_hash, p.mail_hash) FROM"
     " (SELECT player_id, MAX(score) AS best, MIN(created) AS first FROM scores"
-    "  WHERE board = ?1 AND created >= ?5 GROUP BY player_id) AS b"
+    "  WHERE board = ?1 AND created >= ?4 GROUP BY player_id) AS b"
     " JOIN players p ON p.id = b.player_id"
     " ORDER BY b.best DESC, b.first ASC, b.player_id ASC LIMIT ?3 OFFSET ?2";
 
@@ -193,7 +194,7 @@ public:
         return w.outcome;
     }
 
-    bool TopScores(const std::string& board, long long since, int offset, int limit, const std::string& own_hash,
+    bool TopScores(const std::string& board, long long since, int offset, int limit,
                    std::vector<TopRow>& rows) override {
         rows.clear();
         Lease lease(*this);
@@ -201,16 +202,16 @@ public:
         BindText(s, 1, board);
         sqlite3_bind_int(s, 2, offset);
         sqlite3_bind_int(s, 3, limit);
-        BindText(s, 4, own_hash);
         if (since > 0)
-            sqlite3_bind_int64(s, 5, since);
+            sqlite3_bind_int64(s, 4, since);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             TopRow row;
             row.name = ColumnText(s, 0);
             row.score = sqlite3_column_int64(s, 1);
             row.date = sqlite3_column_int64(s, 2);
-            row.own = sqlite3_column_int(s, 3) != 0;
+            row.player_key = ColumnText(s, 3);
+            row.address_hash = ColumnText(s, 4);
             rows.push_back(row);
         }
         sqlite3_reset(s);

@@ -36,11 +36,12 @@ namespace {
 
 const char* const kUsage =
     "Usage: zubrik-score-load --endpoint http://127.0.0.1:PORT/ [--players N] [--posts N] [--seconds S]\n"
-    "                         [--listers N] [--drippers N] [--key WORD]\n"
+    "                         [--listers N] [--list-range R] [--drippers N] [--key WORD]\n"
     "  --players N   simulated players posting at once (default 32)\n"
     "  --posts N     posts in all (default 100000)\n"
     "  --seconds S   longest run (default 300)\n"
     "  --listers N   clients asking for the top list meanwhile (default 0)\n"
+    "  --list-range R  their time range: 1 all time, 2 week, 3 day (default 1)\n"
     "  --drippers N  slow connections sending a byte every 2 s meanwhile (default 0)\n"
     "  --key WORD    the request key (default pinecushion)\n";
 
@@ -50,7 +51,7 @@ constexpr std::chrono::seconds kDripInterval{2};
 struct Run {
     std::string endpoint;
     std::string key = "pinecushion";
-    long players = 32, posts = 100000, listers = 0, drippers = 0;
+    long players = 32, posts = 100000, listers = 0, list_range = 1, drippers = 0;
     double seconds = 300.0;
 };
 
@@ -82,6 +83,8 @@ bool ParseRun(int argc, char** argv, Run& run) {
             run.seconds = std::atof(value);
         else if (arg == "--listers")
             run.listers = std::atol(value);
+        else if (arg == "--list-range")
+            run.list_range = std::atol(value);
         else if (arg == "--drippers")
             run.drippers = std::atol(value);
         else if (arg == "--key")
@@ -92,7 +95,8 @@ bool ParseRun(int argc, char** argv, Run& run) {
     unsigned port = 0;
     if (argc % 2 == 0 || run.endpoint.empty() || !LoopbackPort(run.endpoint, port) || run.players < 1 ||
         run.players > 1024 || run.posts < 1 || run.posts > 10000000 || run.seconds <= 0.0 || run.seconds > 3600.0 ||
-        run.listers < 0 || run.listers > 256 || run.drippers < 0 || run.drippers > 10000) {
+        run.listers < 0 || run.listers > 256 || run.list_range < 1 || run.list_range > 3 || run.drippers < 0 ||
+        run.drippers > 10000) {
         std::fprintf(stderr, "zubrik-score-load: needs a loopback --endpoint and sane bounds\n%s", kUsage);
         return false;
     }
@@ -134,7 +138,8 @@ void Play(const Run& run, long p, std::chrono::steady_clock::time_point deadline
 // One list client: asks for the top 25 until `done`.
 void List(const Run& run, const std::atomic<bool>& done, Tally& tally, std::vector<double>& latencies) {
     KX::WebAccess access;
-    const std::string url = Url(run, "cmd=xml&leaderboard=ZubrikNormal&start=1&count=25&timerange=1&mail=");
+    const std::string url = Url(run, "cmd=xml&leaderboard=ZubrikNormal&start=1&count=25&timerange=" +
+                                         std::to_string(run.list_range) + "&mail=");
     while (!done) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = access.Open(url.c_str());
@@ -228,7 +233,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<double>> latencies(static_cast<size_t>(run.players));
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::duration<double>(run.seconds);
+    const auto deadline =
+        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(run.seconds));
     std::vector<std::thread> players;
     for (long p = 0; p < run.players; ++p)
         players.emplace_back([&, p] { Play(run, p, deadline, tally, latencies[static_cast<size_t>(p)]); });

@@ -380,6 +380,36 @@ TEST_P(ScoreServiceTest, ListsRankBestScoresFirstAndEqualOnesByWhoReachedThemFir
     EXPECT_EQ(std::string::npos, body.find("<rank value=\"4\"/>"));
 }
 
+TEST_P(ScoreServiceTest, DayAndWeekListsAreCopiesAtMostTwoSecondsOld) {
+    ASSERT_EQ(200, Send("cmd=register&mail=ann@example.org&name=Ann").status);
+    ASSERT_EQ(200, Send("cmd=add&leaderboard=ZubrikEasy&score=10&mail=ann@example.org").status);
+    auto best = [&](const char* range, long long now) {
+        const std::string body = Send(std::string("cmd=xml&leaderboard=ZubrikEasy&start=1&count=25&timerange=") +
+                                          range + "&mail=ann@example.org",
+                                      "10.0.0.1", now)
+                                     .body;
+        const size_t at = body.find("<score value=\"");
+        EXPECT_NE(std::string::npos, body.find("<own_score/>")) << body;
+        return at == std::string::npos ? -1 : std::atoll(body.c_str() + at + 14);
+    };
+    for (const char* range : {"2", "3"})
+        EXPECT_EQ(10, best(range, kNow)) << range;
+    ASSERT_EQ(200, Send("cmd=add&leaderboard=ZubrikEasy&score=20&mail=ann@example.org").status);
+    const struct {
+        const char* range;
+        long long now;
+        long long best;
+    } reads[] = {
+        {"1", kNow, 20},      // all time: always the stored best
+        {"3", kNow + 1, 10},  // the day's copy, one second old
+        {"2", kNow + 1, 10},
+        {"3", kNow + 2, 20},  // made again
+        {"2", kNow + 2, 20},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(r.best, best(r.range, r.now)) << r.range << " at +" << r.now - kNow;
+}
+
 TEST_P(ScoreServiceTest, DatabasesOfTheFirstVersionKeepEveryRowAndServeOldAndNewGames) {
     const std::string spec = MakeFirstVersionDatabase();
     for (int opening = 0; opening < 2; ++opening) {
@@ -449,7 +479,7 @@ TEST(ScorePostgresStore, CarriesOnAfterTheDatabaseDroppedItsConnections) {
     EXPECT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("h1", "ZubrikEasy", 30, "c1", kNow));
     EXPECT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("h1", "ZubrikEasy", 40, "c2", kNow));
     std::vector<ZubrikServer::TopRow> rows;
-    EXPECT_TRUE(store->TopScores("ZubrikEasy", 0, 0, 25, "h1", rows));
+    EXPECT_TRUE(store->TopScores("ZubrikEasy", 0, 0, 25, rows));
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(40, rows[0].score);
 }
