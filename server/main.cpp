@@ -152,7 +152,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
             *t.target = value;
             known = true;
         }
-        if (arg == "--boards" && value) {
+        if (arg == "--boards") {
+            if (!value) {
+                Fail("--boards needs a value");
+                return 2;
+            }
             o.service.boards = ParseBoards(value);
             known = true;
         }
