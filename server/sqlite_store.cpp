@@ -101,10 +101,12 @@ std::string ColumnText(sqlite3_stmt* s, int i) {
 }
 
 // Opens `path` for reading and writing with a busy time-out; the message of
-// a failure in `error`.
-sqlite3* OpenConnection(const std::string& path, std::string& error) {
+// a failure in `error`. `path` is a "file:" URI when `uri` is set, else
+// always a file name.
+sqlite3* OpenConnection(const std::string& path, bool uri, std::string& error) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | (uri ? SQLITE_OPEN_URI : 0),
                         nullptr) != SQLITE_OK) {
         error = "cannot open the SQLite database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
@@ -136,8 +138,13 @@ public:
             sqlite3_close_v2(db);
     }
 
-    bool Open(const std::string& path, int reader_count, std::string& error) {
-        db = OpenConnection(path, error);
+    bool Open(const std::string& file, int reader_count, std::string& error) {
+        // A database in memory (for tests and fuzzers) is one per
+        // connection: the readers then share the writer's, by a name of
+        // their own.
+        const bool memory = file == ":memory:";
+        const std::string path = memory ? "file:zubrik-" + RandomHex(8) + "?mode=memory&cache=shared" : file;
+        db = OpenConnection(path, memory, error);
         if (!db)
             return false;
         if (sqlite3_db_readonly(db, "main") == 1) {
@@ -153,7 +160,7 @@ public:
             return false;
         for (int i = 0; i < std::max(1, reader_count); ++i) {
             std::unique_ptr<Reader> reader(new Reader);
-            reader->db = OpenConnection(path, error);
+            reader->db = OpenConnection(path, memory, error);
             if (!reader->db)
                 return false;
             if (!reader->top_all.Prepare(reader->db, kTopAllTime) ||

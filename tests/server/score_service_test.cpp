@@ -629,6 +629,19 @@ TEST(ScoreSqliteStore, DamagedRowsAreReportedAndNeverStopTheServer) {
     }
 }
 
+TEST(ScoreSqliteStore, ADatabaseInMemoryIsOneForWritesAndLists) {
+    std::string error;
+    std::unique_ptr<ScoreStore> store = ZubrikServer::OpenScoreStore("sqlite::memory:", 2, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->RegisterPlayer("k", "a", "Ann", kNow));
+    ASSERT_EQ(ZubrikServer::AddOutcome::Stored, store->AddScore("k", "ZubrikEasy", 5, "", kNow));
+    std::vector<ZubrikServer::TopRow> rows;
+    ASSERT_TRUE(store->TopScores("ZubrikEasy", 0, 0, 25, rows));
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("Ann", rows[0].name);
+    EXPECT_EQ(1, store->CountScores());
+}
+
 TEST(ScoreServiceCommand, ParsesAndRejects) {
     std::map<std::string, std::string> v;
     ASSERT_TRUE(ScoreService::ParseCommand("cmd=add&name=a%26b+c&empty=&flag", v));
