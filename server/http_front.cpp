@@ -31,6 +31,7 @@ struct RequestState {
     Endpoint endpoint = Endpoint::Unknown;
     std::string command;
     int status = 0;
+    bool answered = false;
 };
 
 std::string AddressText(const sockaddr* address) {
@@ -115,16 +116,28 @@ struct HttpFront::Impl {
     static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                 const char*, const char*, size_t* upload_size, void** request_context) {
         Impl* self = static_cast<Impl*>(cls);
-        if (*request_context) {
-            // A body the request should not have had: the reply is queued.
+        RequestState* state = static_cast<RequestState*>(*request_context);
+        if (!state) {
+            // The headers are in. A reply queued now would end the
+            // connection after it (the library then reads no more from
+            // it), so an acceptable request is answered on the next call,
+            // once the request is complete, and its connection stays open
+            // for the next one.
+            state = new RequestState;
+            *request_context = state;
+            ++self->in_flight;
+            state->method = method ? method : "";
+            state->endpoint = EndpointOf(url ? url : "");
+            if (state->method == "GET" || state->method == "HEAD")
+                return MHD_YES;
+        } else if (*upload_size != 0) {
+            // A body no request here should have: dropped.
             *upload_size = 0;
             return MHD_YES;
         }
-        RequestState* state = new RequestState;
-        *request_context = state;
-        ++self->in_flight;
-        state->method = method ? method : "";
-        state->endpoint = EndpointOf(url ? url : "");
+        if (state->answered)
+            return MHD_YES;
+        state->answered = true;
         return self->Respond(connection, *state, self->Answer(connection, *state));
     }
 
