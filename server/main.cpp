@@ -295,7 +295,7 @@ int Serve(Options& o, ZubrikServer::ScoreStore& store, const sigset_t& stop_sign
         Fail("cannot write " + o.port_file);
         return 1;
     }
-    std::fprintf(stderr, "zubrik-score-server: listening on %s (%s)\n", o.listen.c_str(),
+    std::fprintf(stderr, "zubrik-score-server: listening on %s, port %d (%s)\n", o.listen.c_str(), port,
                  o.tls_cert.empty() ? "http" : "https");
     int received = 0;
     sigwait(&stop_signals, &received);
