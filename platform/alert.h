@@ -34,4 +34,12 @@ AlertAnswer ShowAlert(const char* title, const char* text, AlertType type, Alert
 void SetUnattended(bool unattended);
 bool IsUnattended();
 
+// True when the display in use has an owner who could answer a message box:
+// a Wayland display, or an X display on which a window manager holds the
+// default screen's "WM_Sn" selection (the ICCCM convention every current
+// window manager follows). A bare test display (Xvfb without a window
+// manager) and no display at all have none. Asks the X server once per call
+// (libX11 is loaded on demand; without it an X display counts as owned).
+bool DisplayHasOwner();
+
 }  // namespace KX
