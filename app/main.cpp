@@ -332,13 +332,20 @@ int ParseArguments(int argc, char** argv, EntryArguments& args, Zubrik::MatchOpt
     return -1;
 }
 
-// A run nobody watches: scripted, recorded, bot-played, stepped or counted
-// runs, and runs on a display without an owner (a bare test display). Its
-// messages go to standard error with their default answers instead of
-// waiting for a click. Needs the platform services (it asks the display).
+// A run nobody watches (platform/alert.h): scripted, recorded, bot-played,
+// stepped or counted runs, and runs on a display without an owner (a bare
+// test display). Its messages go to standard error with their default
+// answers instead of waiting for a click. Needs the platform services (it
+// asks the display).
 bool IsUnattendedRun(const EntryArguments& args, const Zubrik::MatchOptions& match) {
-    return !args.script_file.empty() || args.frames != 0 || args.fixed_step || match.bot ||
-           !match.record_file.empty() || !KX::DisplayHasOwner();
+    KX::RunFacts facts;
+    facts.script = !args.script_file.empty();
+    facts.counted_frames = args.frames != 0;
+    facts.fixed_step = args.fixed_step;
+    facts.bot = match.bot;
+    facts.recording = !match.record_file.empty();
+    facts.display_has_owner = KX::DisplayHasOwner();
+    return KX::IsUnattendedRun(facts);
 }
 
 // The engine's services the game manager reaches through its service table;

@@ -51,8 +51,13 @@ bool LoadX11(void* library, X11Calls& calls) {
            calls.get_selection_owner;
 }
 
-AlertAnswer AnswerWithoutUser(AlertMode mode, AlertAnswer default_answer) {
-    return mode == AlertMode_Okay ? AlertAnswer_Yes : default_answer;
+// The answer nobody gave, with the message on standard error so that it is
+// not lost.
+AlertAnswer AnswerWithoutUser(const char* title, const char* text, AlertMode mode, AlertAnswer default_answer) {
+    const AlertAnswer answer = mode == AlertMode_Okay ? AlertAnswer_Yes : default_answer;
+    std::fprintf(stderr, "%s: %s [%s]\n", title, text,
+                 mode == AlertMode_YesNo ? (answer == AlertAnswer_Yes ? "Yes" : "No") : "Okay");
+    return answer;
 }
 
 }  // namespace
@@ -60,6 +65,11 @@ AlertAnswer AnswerWithoutUser(AlertMode mode, AlertAnswer default_answer) {
 void SetUnattended(bool unattended) { g_unattended = unattended; }
 
 bool IsUnattended() { return g_unattended; }
+
+bool IsUnattendedRun(const RunFacts& facts) {
+    return facts.script || facts.counted_frames || facts.fixed_step || facts.bot || facts.recording ||
+           !facts.display_has_owner;
+}
 
 bool DisplayHasOwner() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -94,12 +104,8 @@ AlertAnswer ShowAlert(const char* title, const char* text, AlertType, AlertMode 
         title = "";
     if (!text)
         text = "";
-    if (g_unattended || !DisplayAvailable()) {
-        AlertAnswer answer = AnswerWithoutUser(mode, default_answer);
-        std::fprintf(stderr, "%s: %s [%s]\n", title, text,
-                     mode == AlertMode_YesNo ? (answer == AlertAnswer_Yes ? "Yes" : "No") : "Okay");
-        return answer;
-    }
+    if (g_unattended || !DisplayAvailable())
+        return AnswerWithoutUser(title, text, mode, default_answer);
 
     // Button ids are the answers; Return and Escape pick Yes/Okay and No.
     const SDL_MessageBoxButtonData yes_no[] = {
@@ -120,7 +126,7 @@ AlertAnswer ShowAlert(const char* title, const char* text, AlertType, AlertMode 
 
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0)
-        return AnswerWithoutUser(mode, default_answer);
+        return AnswerWithoutUser(title, text, mode, default_answer);
     if (mode == AlertMode_YesNo)
         return pressed == AlertAnswer_Yes ? AlertAnswer_Yes
                : pressed == AlertAnswer_No ? AlertAnswer_No
