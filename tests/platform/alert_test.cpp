@@ -51,7 +51,7 @@ TEST(Alert, RunsWithoutAWatcherAreUnattended) {
     EXPECT_TRUE(KX::IsUnattendedRun(bare_display));
 }
 
-TEST(Alert, AnUnattendedBoxAnswersAtOnceAndSaysSoOnStandardError) {
+TEST(Alert, NeverWaitsInAnUnattendedRunAndSaysSoOnStandardError) {
     const struct {
         KX::AlertMode mode;
         KX::AlertAnswer default_answer;
