@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/foundation/settings.h"
+#include "platform/gl_binding.h"
 #include "platform/key_table.h"
 #include "platform/os4_window_client.h"
 #include "platform/platform_services.h"
@@ -223,6 +224,7 @@ bool OS4Window::Create(const char* title, int width, int height, bool want_fulls
     }
     if (!window)
         return false;
+    KX::GLBinding::PinLoadedLibraries();
     SDL_SetWindowMinimumSize(window, kMinSize, kMinSize);
     SDL_SetWindowMaximumSize(window, kMaxSize, kMaxSize);
     fullscreen = want_fullscreen;
