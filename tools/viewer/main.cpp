@@ -322,6 +322,11 @@ int Run(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An installed viewer finds the game's data beside its bin/, as the game
+    // does; it keeps no user files, so it stays otherwise unnamed.
+    KX::ApplicationIdentity identity;
+    identity.data_folder = ZUBRIK_INSTALLED_DATA_FOLDER;
+    KX::PathBuilder::Access()->SetApplicationIdentity(identity);
     CommandLine cl;
     bool help = false;
     if (!ParseCommandLine(argc, argv, cl, help))
