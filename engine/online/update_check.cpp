@@ -1,21 +1,16 @@
 #include "engine/online/update_check.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
-#include "engine/foundation/path_builder.h"
-#include "engine/foundation/process.h"
 #include "engine/foundation/settings.h"
 #include "engine/foundation/simple_xml.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/online/http.h"
 #include "engine/online/leaderboards.h"
 #include "engine/online/url.h"
-#include "platform/alert.h"
 
 namespace KX {
 
@@ -23,7 +18,6 @@ const char* const g_update_endpoint = "update_endpoint";
 
 namespace {
 
-constexpr const char* kUpdaterName = "zubrik-updater";
 constexpr const char* kVersionFile = "version.xml";
 constexpr const char* kPlatformName = "Linux";
 
@@ -78,12 +72,6 @@ bool UpdaterInterface::AllowUpdateCheck() {
     return StoredDay(settings) < GetDateAsUInt();
 }
 
-bool UpdaterInterface::ExistsUpdater() {
-    if (updater_path.IsEmpty())
-        updater_path = PathBuilder::Access()->BuildCPath(kUpdaterName, PathID::Executable);
-    return ExistsFile(updater_path.c_str());
-}
-
 bool UpdaterInterface::ReadVersionFile() {
     unsigned char* data = nullptr;
     unsigned size = 0;
@@ -105,7 +93,7 @@ bool UpdaterInterface::ReadVersionFile() {
 bool UpdaterInterface::IsUpToDateQuick() {
     bool up_to_date = true;
     const TString endpoint = settings->Get(g_update_endpoint);
-    if (!endpoint.IsEmpty() && ExistsUpdater() && ReadVersionFile()) {
+    if (!endpoint.IsEmpty() && ReadVersionFile()) {
         TString url(endpoint);
         url += "isuptodate.php?name=";
         AppendPercentEncoded(url, name.c_str());
@@ -117,6 +105,10 @@ bool UpdaterInterface::IsUpToDateQuick() {
         if (access.Open(url.c_str()) && access.Read() == 1) {
             access.GetBufferAsString(body);
             up_to_date = body[0] != 'N';
+            if (!up_to_date) {
+                outdated = true;
+                newer_version = VersionInReply(body.c_str());
+            }
         }
     }
     settings->Set("lastupdatecheck", GetDateAsUInt());
@@ -124,21 +116,30 @@ bool UpdaterInterface::IsUpToDateQuick() {
 }
 
 bool UpdaterInterface::TriggerUpdate() {
-    if (!ExistsUpdater())
-        return false;
-    if (ShowAlert("Auto-Update", "A new program version is available.\nDo you want to update now?",
-                  AlertType_Info, AlertMode_YesNo, AlertAnswer_No) != AlertAnswer_Yes)
-        return false;
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return false;
-    self[n] = '\0';
-    TString version_text;
-    version_text.Printf("%u", version);
-    const char* argv[] = {updater_path.c_str(), name.c_str(), version_text.c_str(), self,
-                          updater_path.c_str(), "1", nullptr};
-    return StartProgramDetached(argv, false);
+    return false;
+}
+
+bool UpdaterInterface::NewerVersion(u32& newer) const {
+    newer = outdated ? newer_version : 0;
+    return outdated;
+}
+
+u32 UpdaterInterface::VersionInReply(const char* body) {
+    if (!body || body[0] != 'N')
+        return 0;
+    const char* p = body + 1;
+    while (*p >= 'a' && *p <= 'z')
+        ++p;
+    while (*p == ' ')
+        ++p;
+    u64 number = 0;
+    const char* digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        number = number * 10 + static_cast<u64>(*p - '0');
+        if (number > 0xFFFFFFFFull)
+            return 0;
+    }
+    return p == digits ? 0 : static_cast<u32>(number);
 }
 
 }  // namespace KX

@@ -29,6 +29,8 @@ float ReadClamped(const char* text, float lo, float hi, float fallback) {
 
 }  // namespace
 
+const char* const g_update_page_setting = "update_page";
+
 void RegisterGameSettings(KX::Settings& settings) {
     // The game starts in a window.
     settings.RegisterValue("fullscreen", "0");
@@ -36,6 +38,9 @@ void RegisterGameSettings(KX::Settings& settings) {
     settings.RegisterValue("camera", kDefaultCamera);
     settings.RegisterValue("mousesensitivity", kDefaultMouseSensitivity);
     settings.RegisterValue("mouseinwindow", kDefaultMouseInWindow);
+    // The page the title's update notice links to (https only; empty: the
+    // update service's address when that is https).
+    settings.RegisterValue(g_update_page_setting, "");
 }
 
 int ParseDifficulty(const char* text) {
