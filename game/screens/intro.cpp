@@ -19,7 +19,9 @@ Intro::Intro() : KX::GameState(StateID_Intro) {}
 bool Intro::Enter() {
     fresh = true;
     ShowMousePointer(false, false);
-    LoadStdLayouts("layout_enter_intro.xml", "layout_intro.xml", "layout_exit_rollo.xml", nullptr, nullptr);
+    // A match asked for on the command line starts at once: no show first.
+    if (command_line_done || !CurrentMatchOptions().StartsMatch())
+        LoadStdLayouts("layout_enter_intro.xml", "layout_intro.xml", "layout_exit_rollo.xml", nullptr, nullptr);
     return KX::GameState::Enter();
 }
 
