@@ -96,4 +96,24 @@ void BM_FourThousandLivePieces(benchmark::State& state) {
 }
 BENCHMARK(BM_FourThousandLivePieces);
 
+// Meshing one chunk of the lettering (32 x 16 x 2 voxels, every one set), as
+// a chunk that scrolls into view after the lettering was renewed.
+void BM_RebuildLetteringChunk(benchmark::State& state) {
+    KX::VoxelModel back, front;
+    FullModel(back, 0xFF3060C0u);
+    FullModel(front, 0xFF40A0FFu);
+    TextPiecePool pool;
+    TitleLettering lettering(pool);
+    lettering.Create(&back, &front);
+    lettering.Update(0.0f);
+    u32 chunk = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lettering.world.Chunk(chunk).dirty = true;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(lettering.world.UpdateChunkMesh(chunk));
+    }
+}
+BENCHMARK(BM_RebuildLetteringChunk);
+
 }  // namespace

@@ -4,15 +4,12 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
-#include "engine/render/ral.h"
 #include "game/base/mouse_pointer.h"
 #include "game/base/state_ids.h"
 #include "game/rules/player_data.h"
 #include "game/screens/screen_layout_vars.h"
 
 namespace Zubrik {
-
-using KX::RAL;
 
 Finish::Finish() : KX::GameState(StateID_Finish) {}
 
@@ -45,10 +42,7 @@ void Finish::Update(float dt) {
 }
 
 void Finish::Render() {
-    RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
-    RAL::ApplyCurrentStates();
-    RAL::ClearColor4f(0.0f, 0.02f, 0.07f, 1.0f);
-    RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
+    ClearToScreenBackground();
     KX::GameState::Render();
 }
 

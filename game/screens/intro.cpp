@@ -2,7 +2,6 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/app/state_layout.h"
-#include "engine/render/ral.h"
 #include "game/base/match_options.h"
 #include "game/base/mouse_pointer.h"
 #include "game/base/state_ids.h"
@@ -11,8 +10,6 @@
 #include "game/screens/screen_layout_vars.h"
 
 namespace Zubrik {
-
-using KX::RAL;
 
 Intro::Intro() : KX::GameState(StateID_Intro) {}
 
@@ -51,10 +48,7 @@ void Intro::Update(float dt) {
 }
 
 void Intro::Render() {
-    RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
-    RAL::ApplyCurrentStates();
-    RAL::ClearColor4f(0.0f, 0.02f, 0.07f, 1.0f);
-    RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
+    ClearToScreenBackground();
     KX::GameState::Render();
 }
 

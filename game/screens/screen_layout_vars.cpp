@@ -4,10 +4,14 @@
 #include "engine/app/input.h"
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
+#include "engine/render/ral.h"
 
 namespace Zubrik {
 
 namespace {
+
+// The screens' navy, #000818, as red, green, blue (0..1).
+constexpr float kBackground[3] = {0.0f, 0x08 / 255.0f, 0x18 / 255.0f};
 
 KX::Layout_Variable* Variable(KX::StateLayout* layout, const char* name) {
     KX::Layout* l = dynamic_cast<KX::Layout*>(layout);
@@ -59,6 +63,14 @@ bool AnyControlPressed(const KX::Input* input) {
         if (input->TriggerAt(i)->triggered)
             return true;
     return false;
+}
+
+void ClearToScreenBackground() {
+    // The clear honours the scissor test, which a layout may have left on.
+    KX::RAL::DisableRenderFlag(KX::RAL::RenderFlag_ScissorTest);
+    KX::RAL::ApplyCurrentStates();
+    KX::RAL::ClearColor4f(kBackground[0], kBackground[1], kBackground[2], 1.0f);
+    KX::RAL::Clear(KX::RAL::Clear_Color | KX::RAL::Clear_Depth);
 }
 
 }  // namespace Zubrik

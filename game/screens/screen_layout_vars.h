@@ -1,5 +1,6 @@
-// Small helpers through which the front screens (intro, title, finish) talk
-// to their layouts' variables.
+// Small helpers of the front screens (intro, title, finish): talking to
+// their layouts' variables, reading the pointer and the controls, and the
+// background they share.
 #pragma once
 
 namespace KX {
@@ -23,5 +24,10 @@ bool PointerPressed(const KX::Input* input, float* x, float* y);
 // The player pressed something in this frame: a navigation command (keys,
 // pad buttons and directions) or a control bound to a game action.
 bool AnyControlPressed(const KX::Input* input);
+
+// Clears the whole window (colour and depth) to the screens' navy, the
+// colour the panels and the head-up display are drawn on. Needs a current
+// OpenGL context.
+void ClearToScreenBackground();
 
 }  // namespace Zubrik

@@ -11,6 +11,7 @@
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
 #include "engine/online/update_check.h"
+#include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -40,6 +41,13 @@ KX::VoxelModel* TakeModel(const char* name) {
     if (m)
         m->AddRef();
     return m;
+}
+
+// The frame's viewport in pixels (the layouts, the pointer and the lettering
+// all measure in it); 1024 x 768 before the first frame.
+void ViewportSize(float& width, float& height) {
+    width = static_cast<float>(KX::viewport[2] > 0 ? KX::viewport[2] : 1024);
+    height = static_cast<float>(KX::viewport[3] > 0 ? KX::viewport[3] : 768);
 }
 
 bool IsHttps(const KX::TString& address) { return std::strncmp(address.c_str(), "https://", 8) == 0; }
@@ -124,8 +132,8 @@ void Title::Update(float dt) {
     const bool covered = GetCurrentSubStateDeep() != nullptr;
     float tx = 0.0f, ty = 0.0f;
     if (!covered && PointerPressed(input, &tx, &ty)) {
-        const float w = static_cast<float>(game_manager->display_width > 0 ? game_manager->display_width : 1024);
-        const float h = static_cast<float>(game_manager->display_height > 0 ? game_manager->display_height : 768);
+        float w = 0.0f, h = 0.0f;
+        ViewportSize(w, h);
         lettering.Shoot(tx, ty, w / h);
     }
     if (welcome_pending) {
@@ -175,10 +183,7 @@ void Title::HandleMenu() {
 }
 
 void Title::Render() {
-    RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
-    RAL::ApplyCurrentStates();
-    RAL::ClearColor4f(0.0f, 0.02f, 0.07f, 1.0f);
-    RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
+    ClearToScreenBackground();
     KX::GameState::Render();
 }
 
@@ -186,8 +191,8 @@ void Title::RenderCallback(KX::Layout_Object* object, const KX::TString& text) {
     (void)object;
     if (std::strcmp(text.c_str(), "lettering") != 0)
         return;
-    const float w = static_cast<float>(game_manager->display_width > 0 ? game_manager->display_width : 1024);
-    const float h = static_cast<float>(game_manager->display_height > 0 ? game_manager->display_height : 768);
+    float w = 0.0f, h = 0.0f;
+    ViewportSize(w, h);
     lettering.Render(w, h);
     // The layout draws on in its own states: blending on, no depth test.
     RAL::EnableRenderFlag(RAL::RenderFlag_Blend);

@@ -47,8 +47,8 @@ front-door)
     run 0 --fixed-step --seed 5 --script "$scripts/front_door.zs"
     no_layout_messages
     # The title's play button (its blue) where the script clicks it.
-    "$region" title.png 270 286 470 306 40 60 150 60 500 || fail "no play button on the title"
-    "$region" title_again.png 270 286 470 306 40 60 150 60 500 || fail "no title after the match"
+    "$region" title.png 270 262 470 282 40 60 150 60 500 || fail "no play button on the title"
+    "$region" title_again.png 270 262 470 282 40 60 150 60 500 || fail "no title after the match"
     ;;
 pad)
     window 1024 768
@@ -59,7 +59,7 @@ size-1024)
     window 1024 768
     run 0 --fixed-step --seed 5 --script "$scripts/front_sizes.zs"
     no_layout_messages
-    "$region" title.png 270 286 470 306 40 60 150 60 500 || fail "no play button on the title"
+    "$region" title.png 270 262 470 282 40 60 150 60 500 || fail "no play button on the title"
     ;;
 size-2560)
     window 2560 1080

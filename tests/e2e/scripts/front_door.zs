@@ -14,7 +14,7 @@ wait 90
 screenshot title.png
 game gl-check
 # The play button.
-mouse move 370 296
+mouse move 370 272
 wait 3
 mouse down left
 wait 3

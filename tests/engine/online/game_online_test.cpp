@@ -149,7 +149,7 @@ TEST(GameOnline, AMatchFromTheTitleRegistersAndPostsTheScore) {
     ASSERT_NE(nullptr, f);
     std::fprintf(f,
                  "wait 10\nkey down Space\nwait 2\nkey up Space\nwait-state 1 120\nwait 90\n"
-                 "mouse move 654 360\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-substate 3 60\n"
+                 "mouse move 654 334\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-substate 3 60\n"
                  "wait-var name0 60 1.  Zubrik\n"
                  // The screen takes no input while its 0.3 s fade-in plays
                  // (frames of 1/60 s with --fixed-step).
