@@ -15,6 +15,7 @@
 namespace KX {
 
 const char* const g_update_endpoint = "update_endpoint";
+const char* const g_update_noted = "update_noted";
 
 namespace {
 
@@ -41,11 +42,18 @@ public:
     u32 version = 0;
 };
 
+// A decimal number at `p` (digits only, wrapping past 32 bits); `p` moves
+// past it.
+u32 ReadNumber(const char*& p) {
+    u32 n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n * 10 + static_cast<u32>(*p - '0');
+    return n;
+}
+
 u32 StoredDay(Settings* settings) {
-    u32 day = 0;
-    for (const char* p = settings->Get("lastupdatecheck").c_str(); *p >= '0' && *p <= '9'; ++p)
-        day = day * 10 + static_cast<u32>(*p - '0');
-    return day;
+    const char* p = settings->Get("lastupdatecheck").c_str();
+    return ReadNumber(p);
 }
 
 }  // namespace
@@ -53,6 +61,7 @@ u32 StoredDay(Settings* settings) {
 UpdaterInterface::UpdaterInterface(Settings* store) : settings(store) {
     settings->RegisterValue(g_update_endpoint, "");
     settings->RegisterValue("lastupdatecheck", "0");
+    settings->RegisterValue(g_update_noted, "");
 }
 
 u32 UpdaterInterface::DayNumber(int years_since_1900, int day_of_year) {
@@ -105,10 +114,12 @@ bool UpdaterInterface::IsUpToDateQuick() {
         if (access.Open(url.c_str()) && access.Read() == 1) {
             access.GetBufferAsString(body);
             up_to_date = body[0] != 'N';
-            if (!up_to_date) {
-                outdated = true;
-                newer_version = VersionInReply(body.c_str());
-            }
+            // A clear answer replaces what an earlier check noted; a failed
+            // request keeps it.
+            TString noted;
+            if (!up_to_date)
+                noted.Printf("%u %u", version, VersionInReply(body.c_str()));
+            settings->Set(g_update_noted, noted.c_str());
         }
     }
     settings->Set("lastupdatecheck", GetDateAsUInt());
@@ -119,9 +130,20 @@ bool UpdaterInterface::TriggerUpdate() {
     return false;
 }
 
-bool UpdaterInterface::NewerVersion(u32& newer) const {
-    newer = outdated ? newer_version : 0;
-    return outdated;
+bool UpdaterInterface::NewerVersion(u32& newer) {
+    newer = 0;
+    const char* p = settings->Get(g_update_noted).c_str();
+    if (*p < '0' || *p > '9' || (version == 0 && !ReadVersionFile()))
+        return false;
+    // Noted for this very version only: an installed update ends the notice.
+    const u32 checked = ReadNumber(p);
+    while (*p == ' ')
+        ++p;
+    const u32 named = ReadNumber(p);
+    if (checked != version || (named != 0 && named <= version))
+        return false;
+    newer = named;
+    return true;
 }
 
 u32 UpdaterInterface::VersionInReply(const char* body) {

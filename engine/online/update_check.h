@@ -11,8 +11,10 @@
 // at most one request is made per calendar day.
 //
 // On Linux a program never replaces itself: nothing is downloaded or run.
-// An outdated program only remembers it (NewerVersion), and the game's
-// title shows a notice with the project's page.
+// An outdated program only notes it in the setting "update_noted" (the
+// version checked and the newer one named, "" when up to date), so that
+// the runs of the same day know it too (NewerVersion), and the game's title
+// shows a notice with the project's page.
 //
 // The request is bounded by "online_timeout" (seconds). Main thread only.
 #pragma once
@@ -27,6 +29,9 @@ class Settings;
 
 // Key of the version service's address ("update_endpoint", default "").
 extern const char* const g_update_endpoint;
+// Key of what the last clear answer noted ("update_noted": "CHECKED NEWER",
+// "" when up to date).
+extern const char* const g_update_noted;
 
 class UpdaterInterface : public UpdateCheckService {
 public:
@@ -36,15 +41,17 @@ public:
     // True when a service is configured and the stored day is before today.
     bool AllowUpdateCheck() override;
     // The check (see the top of this header); true = up to date or
-    // undecidable. Always records today as the day of the last check; an
-    // outdated answer is kept for NewerVersion.
+    // undecidable. Always records today as the day of the last check; a
+    // clear answer is noted in "update_noted" for NewerVersion.
     bool IsUpToDateQuick() override;
     // Never starts anything (a program here does not replace itself):
     // always false, so the program goes on.
     bool TriggerUpdate() override;
-    // True after a check that found the program outdated; `newer` gets the
-    // number the service named after "No" (0 when it named none).
-    bool NewerVersion(u32& newer) const override;
+    // True when a check (this run or an earlier one) found this version
+    // of the program outdated and the version named, if any, is newer;
+    // `newer` gets the number the service named after "No" (0 when it
+    // named none). Reads version.xml when no check ran in this run.
+    bool NewerVersion(u32& newer) override;
     // The newer version's number in a reply body ("No 8" -> 8; 0 when the
     // reply names none or the number does not fit 32 bits).
     static u32 VersionInReply(const char* body);
@@ -56,8 +63,6 @@ public:
 
     TString name;
     u32 version = 0;
-    bool outdated = false;   // the last check's answer
-    u32 newer_version = 0;   // named by the service, 0 when not
 
 private:
     bool ReadVersionFile();

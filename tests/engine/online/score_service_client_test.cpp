@@ -188,11 +188,11 @@ TEST_F(ScoreServiceClientTest, UpdateCheckAsksOncePerDay) {
     EXPECT_EQ(UpdaterInterface::GetDateAsUInt(),
               static_cast<u32>(std::stoul(settings->Get("lastupdatecheck").c_str())));
     EXPECT_FALSE(updater.AllowUpdateCheck());
-    EXPECT_NE(std::string::npos, server->Log().find("isuptodate"));
     u32 newer = 0;
     EXPECT_FALSE(updater.NewerVersion(newer));
     // A newer release on the server: the next day's check notes it.
     ASSERT_EQ(0, server->Stop());
+    EXPECT_NE(std::string::npos, server->Log().find("isuptodate"));  // complete once stopped
     ASSERT_TRUE(server->Start({"--db", db, "--latest-version", "100000"}));
     settings->Set(g_update_endpoint, server->Endpoint().c_str());
     settings->Set("lastupdatecheck", "0");

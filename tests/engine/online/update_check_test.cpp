@@ -86,7 +86,7 @@ TEST_F(UpdateCheckTest, TheAnswerDecidesWhetherANewerVersionIsNoted) {
     const Case cases[] = {
         {"No", "No", 200, false, 0},
         {"No with the newer version", "No 101", 200, false, 101},
-        {"N and a number", "N 7\n", 200, false, 7},
+        {"N and a number", "N 700\n", 200, false, 700},
         {"Yes", "Yes", 200, true, 0},
         {"Yes with a number", "Yes 900", 200, true, 0},
         {"an empty reply", "", 200, true, 0},
@@ -109,9 +109,54 @@ TEST_F(UpdateCheckTest, TheAnswerDecidesWhetherANewerVersionIsNoted) {
         EXPECT_EQ(c.newer, newer);
         // Nothing is ever started: the program goes on.
         EXPECT_FALSE(check.TriggerUpdate());
-        // The same day asks no more.
+        // The same day asks no more, and a later run of that day still knows.
         EXPECT_FALSE(check.AllowUpdateCheck());
+        UpdaterInterface later(settings);
+        EXPECT_FALSE(later.AllowUpdateCheck());
+        u32 later_newer = 12345;
+        EXPECT_EQ(!c.up_to_date, later.NewerVersion(later_newer));
+        EXPECT_EQ(c.newer, later_newer);
+        EXPECT_EQ(1, service.Requests());
     }
+}
+
+// What an earlier check noted counts only for the version it checked, and
+// only while the version it named is newer; a failed request keeps it.
+TEST_F(UpdateCheckTest, ANotedUpdateEndsWithTheVersionItWasNotedFor) {
+    UpdaterInterface probe(settings);
+    settings->Set(g_update_noted, "0 0");
+    u32 ignored = 0;
+    probe.NewerVersion(ignored);  // reads version.xml
+    const u32 mine = probe.version;
+    ASSERT_GT(mine, 0u);
+    struct Case {
+        std::string noted;
+        bool shown;
+        u32 newer;
+    };
+    const Case cases[] = {
+        {"", false, 0},
+        {std::to_string(mine) + " 0", true, 0},
+        {std::to_string(mine) + " " + std::to_string(mine + 1), true, mine + 1},
+        {std::to_string(mine) + " " + std::to_string(mine), false, 0},      // named no newer one
+        {std::to_string(mine - 1) + " 0", false, 0},                       // an older program's
+        {"garbage", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noted);
+        settings->Set(g_update_noted, c.noted.c_str());
+        UpdaterInterface check(settings);
+        u32 newer = 99;
+        EXPECT_EQ(c.shown, check.NewerVersion(newer));
+        EXPECT_EQ(c.newer, newer);
+    }
+    // The service cannot be reached: the note stays.
+    settings->Set(g_update_noted, (std::to_string(mine) + " 0").c_str());
+    settings->Set(g_update_endpoint, "http://127.0.0.1:9/");
+    UpdaterInterface check(settings);
+    EXPECT_TRUE(check.IsUpToDateQuick());
+    u32 newer = 99;
+    EXPECT_TRUE(check.NewerVersion(newer));
 }
 
 TEST_F(UpdateCheckTest, WithoutAServiceNothingIsAskedOrNoted) {
