@@ -29,6 +29,7 @@
 #include "engine/online/update_check.h"
 #include "engine/render/gl_timing.h"
 #include "engine/render/image_encode.h"
+#include "engine/render/ral.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
 #include "engine/voxel/voxel_model.h"
@@ -203,6 +204,8 @@ public:
         return layout ? std::string(layout->FindVariable(name.c_str())->text.c_str()) : std::string();
     }
     bool GameCommand(const std::string& command, std::string& error) override {
+        if (command == "gl-check")
+            return NoGLError(error);
         Zubrik::InGame* match = dynamic_cast<Zubrik::InGame*>(game_manager.CurrentState());
         if (!match) {
             error = "no match is being played";
@@ -220,6 +223,21 @@ public:
     }
 
 private:
+    // "gl-check": fails when OpenGL recorded an error since the last check
+    // (each error flag is reported and cleared).
+    static bool NoGLError(std::string& error) {
+        bool clean = true;
+        for (int i = 0; i < 16; ++i) {
+            const KX::u32 code = KX::RAL::GetError();
+            if (code == 0)
+                break;
+            char text[48];
+            std::snprintf(text, sizeof(text), "%sOpenGL error 0x%04x", clean ? "" : ", ", code);
+            error += text;
+            clean = false;
+        }
+        return clean;
+    }
     KX::GameManager& game_manager;
 };
 

@@ -197,6 +197,12 @@ public:
     virtual bool IsUpToDateQuick() = 0;
     // Starts installing an update; true when the program should end for it.
     virtual bool TriggerUpdate() = 0;
+    // When a check found the program outdated: true, with the newer
+    // version's number in `version` (0 when the service did not name it).
+    virtual bool NewerVersion(u32& version) {
+        (void)version;
+        return false;
+    }
 };
 
 class StateLayout;

@@ -1,29 +1,24 @@
 #include "engine/online/update_check.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
-#include "engine/foundation/path_builder.h"
-#include "engine/foundation/process.h"
 #include "engine/foundation/settings.h"
 #include "engine/foundation/simple_xml.h"
 #include "engine/foundation/text_crypt.h"
 #include "engine/online/http.h"
 #include "engine/online/leaderboards.h"
 #include "engine/online/url.h"
-#include "platform/alert.h"
 
 namespace KX {
 
 const char* const g_update_endpoint = "update_endpoint";
+const char* const g_update_noted = "update_noted";
 
 namespace {
 
-constexpr const char* kUpdaterName = "zubrik-updater";
 constexpr const char* kVersionFile = "version.xml";
 constexpr const char* kPlatformName = "Linux";
 
@@ -47,11 +42,18 @@ public:
     u32 version = 0;
 };
 
+// A decimal number at `p` (digits only, wrapping past 32 bits); `p` moves
+// past it.
+u32 ReadNumber(const char*& p) {
+    u32 n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n * 10 + static_cast<u32>(*p - '0');
+    return n;
+}
+
 u32 StoredDay(Settings* settings) {
-    u32 day = 0;
-    for (const char* p = settings->Get("lastupdatecheck").c_str(); *p >= '0' && *p <= '9'; ++p)
-        day = day * 10 + static_cast<u32>(*p - '0');
-    return day;
+    const char* p = settings->Get("lastupdatecheck").c_str();
+    return ReadNumber(p);
 }
 
 }  // namespace
@@ -59,6 +61,7 @@ u32 StoredDay(Settings* settings) {
 UpdaterInterface::UpdaterInterface(Settings* store) : settings(store) {
     settings->RegisterValue(g_update_endpoint, "");
     settings->RegisterValue("lastupdatecheck", "0");
+    settings->RegisterValue(g_update_noted, "");
 }
 
 u32 UpdaterInterface::DayNumber(int years_since_1900, int day_of_year) {
@@ -76,12 +79,6 @@ bool UpdaterInterface::AllowUpdateCheck() {
     if (settings->Get(g_update_endpoint).IsEmpty())
         return false;
     return StoredDay(settings) < GetDateAsUInt();
-}
-
-bool UpdaterInterface::ExistsUpdater() {
-    if (updater_path.IsEmpty())
-        updater_path = PathBuilder::Access()->BuildCPath(kUpdaterName, PathID::Executable);
-    return ExistsFile(updater_path.c_str());
 }
 
 bool UpdaterInterface::ReadVersionFile() {
@@ -105,7 +102,7 @@ bool UpdaterInterface::ReadVersionFile() {
 bool UpdaterInterface::IsUpToDateQuick() {
     bool up_to_date = true;
     const TString endpoint = settings->Get(g_update_endpoint);
-    if (!endpoint.IsEmpty() && ExistsUpdater() && ReadVersionFile()) {
+    if (!endpoint.IsEmpty() && ReadVersionFile()) {
         TString url(endpoint);
         url += "isuptodate.php?name=";
         AppendPercentEncoded(url, name.c_str());
@@ -118,6 +115,12 @@ bool UpdaterInterface::IsUpToDateQuick() {
         if (access.Open(url.c_str()) && access.Read() == 1) {
             access.GetBufferAsString(body);
             up_to_date = body[0] != 'N';
+            // A clear answer replaces what an earlier check noted; a failed
+            // request keeps it.
+            TString noted;
+            if (!up_to_date)
+                noted.Printf("%u %u", version, VersionInReply(body.c_str()));
+            settings->Set(g_update_noted, noted.c_str());
         }
     }
     settings->Set("lastupdatecheck", GetDateAsUInt());
@@ -125,21 +128,41 @@ bool UpdaterInterface::IsUpToDateQuick() {
 }
 
 bool UpdaterInterface::TriggerUpdate() {
-    if (!ExistsUpdater())
+    return false;
+}
+
+bool UpdaterInterface::NewerVersion(u32& newer) {
+    newer = 0;
+    const char* p = settings->Get(g_update_noted).c_str();
+    if (*p < '0' || *p > '9' || (version == 0 && !ReadVersionFile()))
         return false;
-    if (ShowAlert("Auto-Update", "A new program version is available.\nDo you want to update now?",
-                  AlertType_Info, AlertMode_YesNo, AlertAnswer_No) != AlertAnswer_Yes)
+    // Noted for this very version only: an installed update ends the notice.
+    const u32 checked = ReadNumber(p);
+    while (*p == ' ')
+        ++p;
+    const u32 named = ReadNumber(p);
+    if (checked != version || (named != 0 && named <= version))
         return false;
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return false;
-    self[n] = '\0';
-    TString version_text;
-    version_text.Printf("%u", version);
-    const char* argv[] = {updater_path.c_str(), name.c_str(), version_text.c_str(), self,
-                          updater_path.c_str(), "1", nullptr};
-    return StartProgramDetached(argv, false);
+    newer = named;
+    return true;
+}
+
+u32 UpdaterInterface::VersionInReply(const char* body) {
+    if (!body || body[0] != 'N')
+        return 0;
+    const char* p = body + 1;
+    while (*p >= 'a' && *p <= 'z')
+        ++p;
+    while (*p == ' ')
+        ++p;
+    u64 number = 0;
+    const char* digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        number = number * 10 + static_cast<u64>(*p - '0');
+        if (number > 0xFFFFFFFFull)
+            return 0;
+    }
+    return p == digits ? 0 : static_cast<u32>(number);
 }
 
 }  // namespace KX

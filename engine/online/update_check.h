@@ -1,16 +1,20 @@
 // KX::UpdaterInterface — the once-a-day check for a newer program version.
 //
 // When the setting "update_endpoint" names a version service (empty = no
-// check) and the updater program "zubrik-updater" sits next to the program,
-// the check reads the program's name and version from "version.xml" among
-// the resources (<name value="..."/><ver value="N"/>, optionally scrambled)
-// and asks the service
+// check), the check reads the program's name and version from "version.xml"
+// among the resources (<name value="..."/><ver value="N"/>, optionally
+// scrambled) and asks the service
 //   <update_endpoint>isuptodate.php?name=NAME&ver=N&sys=Linux
-// A body starting with "N" means outdated; anything else, and every failure,
+// A body starting with "N" means outdated ("No", optionally followed by a
+// blank and the newer version's number); anything else, and every failure,
 // means up to date. The day of the check is stored in "lastupdatecheck", so
-// at most one request is made per calendar day. When outdated, the player is
-// asked; on yes the updater is started with the program's description and
-// the program ends so that it can be replaced.
+// at most one request is made per calendar day.
+//
+// On Linux a program never replaces itself: nothing is downloaded or run.
+// An outdated program only notes it in the setting "update_noted" (the
+// version checked and the newer one named, "" when up to date), so that
+// the runs of the same day know it too (NewerVersion), and the game's title
+// shows a notice with the project's page.
 //
 // The request is bounded by "online_timeout" (seconds). Main thread only.
 #pragma once
@@ -25,6 +29,9 @@ class Settings;
 
 // Key of the version service's address ("update_endpoint", default "").
 extern const char* const g_update_endpoint;
+// Key of what the last clear answer noted ("update_noted": "CHECKED NEWER",
+// "" when up to date).
+extern const char* const g_update_noted;
 
 class UpdaterInterface : public UpdateCheckService {
 public:
@@ -34,14 +41,20 @@ public:
     // True when a service is configured and the stored day is before today.
     bool AllowUpdateCheck() override;
     // The check (see the top of this header); true = up to date or
-    // undecidable. Always records today as the day of the last check.
+    // undecidable. Always records today as the day of the last check; a
+    // clear answer is noted in "update_noted" for NewerVersion.
     bool IsUpToDateQuick() override;
-    // Asks the player and starts the updater; true when the program should
-    // end for it.
+    // Never starts anything (a program here does not replace itself):
+    // always false, so the program goes on.
     bool TriggerUpdate() override;
-
-    // Whether the updater program exists (its path is built on first use).
-    bool ExistsUpdater();
+    // True when a check (this run or an earlier one) found this version
+    // of the program outdated and the version named, if any, is newer;
+    // `newer` gets the number the service named after "No" (0 when it
+    // named none). Reads version.xml when no check ran in this run.
+    bool NewerVersion(u32& newer) override;
+    // The newer version's number in a reply body ("No 8" -> 8; 0 when the
+    // reply names none or the number does not fit 32 bits).
+    static u32 VersionInReply(const char* body);
     // Today's day number (local date): day of the year + 365 x years since
     // 1900 - 693500, in wrapping unsigned arithmetic.
     static u32 GetDateAsUInt();
@@ -50,7 +63,6 @@ public:
 
     TString name;
     u32 version = 0;
-    TString updater_path;
 
 private:
     bool ReadVersionFile();

@@ -29,6 +29,8 @@ float ReadClamped(const char* text, float lo, float hi, float fallback) {
 
 }  // namespace
 
+const char* const g_update_page_setting = "update_page";
+
 void RegisterGameSettings(KX::Settings& settings) {
     // The game starts in a window.
     settings.RegisterValue("fullscreen", "0");
@@ -39,6 +41,9 @@ void RegisterGameSettings(KX::Settings& settings) {
     // Set once the player has launched a ball: the match's launch hint is
     // then no longer shown.
     settings.RegisterValue("launched_once", "0");
+    // The page the title's update notice links to (https only; empty: the
+    // update service's address when that is https).
+    settings.RegisterValue(g_update_page_setting, "");
 }
 
 int ParseDifficulty(const char* text) {

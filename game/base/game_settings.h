@@ -37,6 +37,8 @@ struct GameSettings {
 // Registers the game's keys with their defaults (the game's settings hook
 // calls it before the engine registers its own keys).
 void RegisterGameSettings(KX::Settings& settings);
+// Key of the page the update notice links to ("update_page").
+extern const char* const g_update_page_setting;
 
 // `text` read as a difficulty; anything but "0", "1" or "2" (after leading
 // blanks, as a number) is Normal.

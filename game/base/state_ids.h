@@ -7,7 +7,7 @@
 namespace Zubrik {
 
 enum StateID : int {
-    StateID_Intro = 0,         // start-up screen (today the start screen stands in)
+    StateID_Intro = 0,         // start-up screen
     StateID_Title = 1,         // main menu
     StateID_Pause = 2,         // options; over the match, its pause variant
     StateID_Highscores = 3,    // sub-state of the title and of game over

@@ -5,13 +5,15 @@
 #include "engine/app/game_manager.h"
 #include "engine/foundation/text_crypt.h"
 #include "game/base/game_info.h"
+#include "game/screens/finish.h"
 #include "game/screens/highscores.h"
+#include "game/screens/intro.h"
 #include "game/match/in_game.h"
 #include "game/screens/leaderboard_handler.h"
 #include "game/match/match_states.h"
 #include "game/screens/placeholder_state.h"
-#include "game/screens/start_screen.h"
 #include "game/base/state_ids.h"
+#include "game/screens/title.h"
 
 namespace Zubrik {
 
@@ -28,14 +30,13 @@ void RegisterStates(KX::GameManager& game_manager) {
     KX::TextCrypt::key = DataFileKey();
     // The score tables exist before the leaderboards file is read.
     LeaderBoardHandler::Access()->RegisterLeaderboards(&game_manager);
-    // The start screen and the title both open the screens of the menu.
-    for (int id : {static_cast<int>(StateID_Intro), static_cast<int>(StateID_Title)}) {
-        StartScreen* screen = new StartScreen(id, "Zubrik");
-        RegisterMenuScreens(*screen);
-        game_manager.RegisterState(screen);
-    }
+    // Intro first: the first registered state is entered at start.
+    game_manager.RegisterState(new Intro());
+    Title* title = new Title();
+    RegisterMenuScreens(*title);
+    game_manager.RegisterState(title);
     game_manager.RegisterState(new InGame());
-    game_manager.RegisterState(new StartScreen(StateID_Finish, "Every level cleared!"));
+    game_manager.RegisterState(new Finish());
 }
 
 void RegisterTestStates(KX::GameManager& game_manager) {

@@ -17,7 +17,8 @@
 #   background     losing the focus or being minimised opens the pause
 #                  screen; the screen saver is held off only during play
 #   game-over      losing every ball ends at the game-over panel
-#   finish         clearing the last level leads to the finish screen
+#   finish         clearing the last level leads to the finish screen,
+#                  and a pad's okay from there to the title
 #   record-replay  a recorded bot run replays to the same score and frame
 #   held-press     a pad button held into the level does not launch the ball
 #                  until it was let go

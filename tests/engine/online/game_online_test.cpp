@@ -65,10 +65,10 @@ TEST(GameOnline, TheGameSendsAQueuedScoreAtItsNextStart) {
     settings->Defaults();
 }
 
-// A player named in the settings starts a match from the start screen, as a
+// A player named in the settings starts a match from the title, as a
 // person does; the bot clears level 1. The game registers the player, posts
 // the score, and the service's list of the table shows it under the name.
-TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
+TEST(GameOnline, AMatchFromTheTitleRegistersAndPostsTheScore) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         GTEST_SKIP() << "the game needs a display (test.sh runs the suite under Xvfb)";
     KXTest::TempHome home;
@@ -138,8 +138,9 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
         Zubrik::LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
     }
 
-    // The game's highscores screen (Cursor Down on the start screen) shows
-    // the local list; its online button shows the service's list.
+    // The game's highscores screen (the title's button, after any key on the
+    // intro) shows the local list; its online button shows the service's
+    // list.
     // A full-size window: the screen's buttons are clicked where they are
     // drawn for a 1024 x 768 design.
     ASSERT_TRUE(write_settings(1024, 768));
@@ -147,7 +148,8 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
     FILE* f = std::fopen(list_script.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fprintf(f,
-                 "wait 10\nkey down Cursor Down\nwait 2\nkey up Cursor Down\nwait-substate 3 60\n"
+                 "wait 10\nkey down Space\nwait 2\nkey up Space\nwait-state 1 120\nwait 90\n"
+                 "mouse move 654 334\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-substate 3 60\n"
                  "wait-var rank0 60 1.\nwait-var name0 60 Zubrik\n"
                  // The screen takes no input while its 0.3 s fade-in plays
                  // (frames of 1/60 s with --fixed-step).
@@ -162,6 +164,43 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
     EXPECT_EQ(0, status) << shown;
     EXPECT_EQ(0, server.Stop());
     settings->Defaults();
+}
+
+// The version service reports a newer release: the title shows the notice
+// with the project page's button; nothing is downloaded or started, the
+// game goes on.
+TEST(GameOnline, TheTitleShowsTheUpdateNotice) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "the game needs a display (test.sh runs the suite under Xvfb)";
+    KXTest::TempHome home;
+    KXTest::ScoreServerProcess server(ZUBRIK_SCORE_SERVER, home.Path());
+    ASSERT_TRUE(server.Start({"--db", "sqlite:" + home.Path() + "/scores.db", "--latest-version", "100000"}));
+    const std::string folder = home.Path() + "/Kxsoft/Zubrik";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+    FILE* file = std::fopen((folder + "/settings.dat").c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fprintf(file,
+                 "<settings><window_left value=\"0\"/><window_top value=\"0\"/><window_right value=\"1024\"/>"
+                 "<window_bottom value=\"768\"/><window_maximized value=\"0\"/><language value=\"en\"/>"
+                 "<update_endpoint value=\"%s\"/><update_page value=\"https://zubrik.invalid/\"/></settings>",
+                 server.Endpoint().c_str());
+    ASSERT_EQ(0, std::fclose(file));
+    const std::string script = home.Path() + "/notice.zs";
+    FILE* f = std::fopen(script.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f,
+                 "wait 10\nkey down Space\nwait 2\nkey up Space\nwait-state 1 120\n"
+                 "wait-var update_shown 120 1\nwait-var update_link 0 1\n"
+                 "wait-var update_text 0 A new version is available\nwait 60\nscreenshot %s/notice.png\n"
+                 "game gl-check\nquit\n",
+                 home.Path().c_str());
+    ASSERT_EQ(0, std::fclose(f));
+    int status = -1;
+    const std::string out = KXTest::RunAndCapture(
+        {ZUBRIK_GAME, "--script", script, "--fixed-step", "--fps-limit", "120"}, status);
+    EXPECT_EQ(0, status) << out;
+    EXPECT_NE(std::string::npos, server.Log().find("isuptodate")) << server.Log();
+    EXPECT_EQ(0, server.Stop());
 }
 
 }  // namespace

@@ -182,13 +182,25 @@ TEST_F(ScoreServiceClientTest, UpdateCheckAsksOncePerDay) {
     EXPECT_FALSE(updater.AllowUpdateCheck());  // no service configured
     settings->Set(g_update_endpoint, server->Endpoint().c_str());
     EXPECT_TRUE(updater.AllowUpdateCheck());
-    // Without the updater program next to the test no request is made, but
-    // the day is recorded.
+    // The program's version (version.xml) is newer than the server's latest:
+    // up to date, nothing noted, and the day is recorded.
     EXPECT_TRUE(updater.IsUpToDateQuick());
     EXPECT_EQ(UpdaterInterface::GetDateAsUInt(),
               static_cast<u32>(std::stoul(settings->Get("lastupdatecheck").c_str())));
     EXPECT_FALSE(updater.AllowUpdateCheck());
-    EXPECT_EQ(std::string::npos, server->Log().find("isuptodate"));
+    u32 newer = 0;
+    EXPECT_FALSE(updater.NewerVersion(newer));
+    // A newer release on the server: the next day's check notes it.
+    ASSERT_EQ(0, server->Stop());
+    EXPECT_NE(std::string::npos, server->Log().find("isuptodate"));  // complete once stopped
+    ASSERT_TRUE(server->Start({"--db", db, "--latest-version", "100000"}));
+    settings->Set(g_update_endpoint, server->Endpoint().c_str());
+    settings->Set("lastupdatecheck", "0");
+    ASSERT_TRUE(updater.AllowUpdateCheck());
+    EXPECT_FALSE(updater.IsUpToDateQuick());
+    EXPECT_TRUE(updater.NewerVersion(newer));
+    EXPECT_EQ(0u, newer);  // the server says "No" and names no version
+    EXPECT_FALSE(updater.TriggerUpdate());
     // The day after the last day of a leap year has the same number.
     EXPECT_EQ(UpdaterInterface::DayNumber(100, 365), UpdaterInterface::DayNumber(101, 0));
     EXPECT_LT(UpdaterInterface::DayNumber(101, 0), UpdaterInterface::DayNumber(101, 1));

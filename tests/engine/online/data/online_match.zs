@@ -1,12 +1,18 @@
-# From the start screen Space starts a one-player match on level 1 (not a
-# --play run, so its scores go into the tables); the bot plays until the
-# level is cleared, which enters the score, and a moment longer.
+# Any key leaves the intro; on the title the okay key (Return, no button
+# focused) is the play button, which starts a one-player match on level 1
+# (not a --play run, so its scores go into the tables); the bot plays until
+# the level is cleared, which enters the score, and a moment longer.
 wait 10
 expect-state 0
 key down Space
 wait 2
 key up Space
-wait-state 7 60
+wait-state 1 120
+wait 90
+key down Return
+wait 2
+key up Return
+wait-state 7 240
 wait-substate 12 40000
 wait 30
 quit

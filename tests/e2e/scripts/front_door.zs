@@ -1,0 +1,40 @@
+# Start -> intro -> title -> level 1 (the play button, clicked) -> the
+# match's quit -> back to the title. The window is 1024 x 768, so window
+# pixels are the layouts' units. No OpenGL error on the way.
+wait 40
+expect-state 0
+screenshot intro.png
+game gl-check
+key down Space
+wait 2
+key up Space
+wait-state 1 120
+# The shutter opens, the buttons slide in.
+wait 90
+screenshot title.png
+game gl-check
+# The play button.
+mouse move 370 272
+wait 3
+mouse down left
+wait 3
+mouse up left
+wait-state 7 240
+wait 120
+game gl-check
+# Esc pauses; the pause panel's quit button (right) ends the match.
+key down Esc
+wait 1
+key up Esc
+wait-substate 2 60
+wait 30
+mouse move 622 454
+wait 3
+mouse down left
+wait 3
+mouse up left
+wait-state 1 240
+wait 60
+screenshot title_again.png
+game gl-check
+quit

@@ -1,0 +1,15 @@
+# The intro and the title in the window's size, with the lettering shot at
+# while it passes; no OpenGL error.
+wait 40
+expect-state 0
+screenshot intro.png
+game gl-check
+mouse move 10 10
+mouse down left
+wait 2
+mouse up left
+wait-state 1 120
+wait 200
+screenshot title.png
+game gl-check
+quit
