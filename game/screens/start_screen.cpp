@@ -66,7 +66,16 @@ void StartScreen::Update(float dt) {
         return;
     switch (input->GetCommand()) {
     case KX::SpecialCommand_Okay:
-        StartMatch(1, 1);
+        if (substates.FindState(StateID_LevelSelect)) {
+            Players::Access()->num_players = 1;
+            PushSubState(StateID_LevelSelect);
+        } else {
+            StartMatch(1, 1);
+        }
+        break;
+    case KX::SpecialCommand_Right:
+        if (substates.FindState(StateID_Achievements))
+            PushSubState(StateID_Achievements);
         break;
     case KX::SpecialCommand_Up:
         StartMatch(2, 1);
@@ -98,11 +107,14 @@ void StartScreen::Render() {
         RAL::PushMatrix();
         RAL::LoadIdentity();
         RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        const char* lines[5] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
-                                "Cursor Down: highscores", "Esc: quit"};
-        const int count = substates.FindState(StateID_Highscores) ? 5 : 4;
-        if (count == 4)
-            lines[3] = lines[4];
+        const bool menu = substates.FindState(StateID_Highscores) != nullptr;
+        const char* lines[6] = {headline,
+                                menu ? "Space: choose a level" : "Space: play from level 1",
+                                "Cursor Up: two-player duel", "Cursor Down: highscores",
+                                "Cursor Right: achievements", "Esc: quit"};
+        const int count = menu ? 6 : 4;
+        if (!menu)
+            lines[3] = lines[5];
         for (int i = 0; i < count; ++i) {
             font->scale = (i == 0 ? 1.6f : 0.8f) * s;
             float width = 0.0f;
