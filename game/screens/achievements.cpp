@@ -32,7 +32,7 @@ Achievements::Achievements() : KX::GameState(StateID_Achievements) {
 }
 
 std::string Achievements::Text(const char* key) const {
-    KX::LocaleService* locale = game_manager ? game_manager->Services().locale : nullptr;
+    KX::LocaleService* locale = AchievementHandler::Access()->locale;
     const char* text = locale ? locale->GetByNameDirect(key).c_str() : "";
     return *text ? text : key;
 }

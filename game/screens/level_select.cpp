@@ -243,7 +243,7 @@ void LevelSelect::ButtonUV(u32 level, float uv[4]) const {
 }
 
 std::string LevelSelect::Text(const char* key) const {
-    KX::LocaleService* locale = game_manager ? game_manager->Services().locale : nullptr;
+    KX::LocaleService* locale = AchievementHandler::Access()->locale;
     const char* text = locale ? locale->GetByNameDirect(key).c_str() : "";
     return *text ? text : key;
 }
