@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app/game_manager.h"
+#include "engine/app/input.h"
 #include "engine/foundation/hash.h"
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
@@ -89,6 +90,12 @@ bool Achievements::Enter() {
 }
 
 void Achievements::Update(float dt) {
+    // A pad has no cancel button: its start button (pause) leaves too.
+    const bool settled = parent && !parent->substates.ChangePending() && !GetCurrentSubStateDeep();
+    if (settled && input && input->GetCommand() == KX::SpecialCommand_Pause) {
+        input->ConsumeCommand();
+        parent->substates.ChangeToState(KX::kCloseAfterExit);
+    }
     KX::GameState::Update(dt);
     KX::Layout* layout = NormalLayout(*this);
     if (layout) {

@@ -12,7 +12,8 @@
 // ("1.000000" earned, "0.300000" not), unlocked (the translated "%u of %u
 // unlocked" with the count and 54), focus_title and focus_desc (texts of
 // the focused medal, empty without one), focus_won ("1" when the focused
-// medal is earned). Read: back_click (also cancel). The score service has
+// medal is earned). Read: back_click (also the cancel command; the pause
+// command, a pad's start button, leaves too, as pads have no cancel). The score service has
 // no page of achievements, so the screen offers no web-page button.
 #pragma once
 

@@ -162,6 +162,11 @@ void LevelSelect::Update(float dt) {
         if (command == KX::SpecialCommand_Okay) {
             input->ConsumeCommand();
             StartMatch();
+        } else if (command == KX::SpecialCommand_Cancel || command == KX::SpecialCommand_Pause) {
+            // A pad has no cancel button: its start button leaves too.
+            input->ConsumeCommand();
+            if (parent)
+                parent->substates.ChangeToState(KX::kCloseAfterExit);
         } else if (Navigate(command)) {
             // The layout must not move its focus with the same command.
             input->ConsumeCommand();

@@ -10,7 +10,8 @@
 // up/down by a row of six) and wrap around within the open levels; okay, or
 // the layout's play button (play_click), starts the match at the selected
 // level; a pointer press on an open level's preview selects it; the back
-// button (back_click, also the cancel command) closes the screen.
+// button (back_click), the cancel command and the pause command (a pad's
+// start button: pads have no cancel) close the screen.
 //
 // Layout "layout_level_select.xml" (variables written here): sel_x, sel_y
 // (centre of the selected preview, layout units), sel_caption ("Level 7"),
