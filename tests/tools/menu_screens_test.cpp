@@ -3,7 +3,8 @@
 // message, the message slides in, stays, fades and tells the game when it
 // is gone, and, drawn on a window, the level previews come from the
 // catalogue's atlas without an OpenGL error, also after the texture was
-// dropped and made again (Sleep / WakeUp).
+// dropped and made again (Sleep / WakeUp); the tutorials' hint window is
+// built from its template.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/foundation/text_crypt.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_from_xml.h"
+#include "engine/layout/tutorials.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/render_resources.h"
@@ -68,12 +70,12 @@ TEST(MenuScreenLayouts, TheUnlockMessagePlaysAndReportsWhenItIsGone) {
     }
 }
 
-class LevelPreviewsOnScreen : public KXTest::GLWindowTest {
+class MenuScreensOnScreen : public KXTest::GLWindowTest {
 protected:
     static constexpr int kWidth = 800, kHeight = 450;
 
     void SetUp() override {
-        if (!OpenWindow("level previews", kWidth, kHeight))
+        if (!OpenWindow("menu screens", kWidth, kHeight))
             GTEST_SKIP() << skip_reason;
         KX::Resources& registry = *KX::Resources::Access();
         KX::RegisterRenderResources(registry);
@@ -125,7 +127,7 @@ protected:
     const char* saved_key = nullptr;
 };
 
-TEST_F(LevelPreviewsOnScreen, PreviewsDrawWithoutErrorAndSurviveSleep) {
+TEST_F(MenuScreensOnScreen, PreviewsDrawWithoutErrorAndSurviveSleep) {
     screen.reset(new Zubrik::LevelSelect(levels.get()));
     levels->current_level = 1;
     screen->Prepare();
@@ -153,6 +155,39 @@ TEST_F(LevelPreviewsOnScreen, PreviewsDrawWithoutErrorAndSurviveSleep) {
     EXPECT_EQ(after.r, before.r);
     EXPECT_EQ(after.g, before.g);
     EXPECT_EQ(after.b, before.b);
+}
+
+// The hint window of the tutorials overlay, built from its template over a
+// screen: centred without a tagged item, its plate drawn, no arrow.
+TEST_F(MenuScreensOnScreen, TheTutorialWindowShowsItsPlateAndText) {
+    KX::Layout target;
+    KX::LayoutFromXML reader;
+    ASSERT_TRUE(reader.Load(&target, LayoutPath("layout_level_select.xml").c_str(), true));
+    target.CalcViewMatrices();
+    KX::Tutorial_Item item;
+    item.text = "Clear a level to open the next one.";
+    std::unique_ptr<KX::Layout> window(item.ToLayout(&target, KX::LayoutServices()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(window->FindVariable("tut_text")->text.c_str()), item.text.c_str());
+    EXPECT_EQ(std::string(window->FindVariable("tut_arrow_visible")->text.c_str()), "0");
+    for (int frame = 0; frame < 30; ++frame)
+        window->Update(1.0f / 60.0f, nullptr);
+    KX::RAL::ClearColor4f(0, 0, 0, 1);
+    KX::RAL::Clear(KX::RAL::Clear_Color | KX::RAL::Clear_Depth);
+    ASSERT_TRUE(window->Render());
+    EXPECT_EQ(KX::RAL::GetError(), 0u);
+    ASSERT_TRUE(ReadFrame());
+    // The plate's blue around the middle of the window (its text in
+    // between), black at the window's corner.
+    int blue = 0;
+    for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+        for (int x = kWidth / 2 - 100; x < kWidth / 2 + 100; ++x) {
+            const KXTest::Rgb c = At(x, y);
+            blue += c.b > c.r + 10 ? 1 : 0;
+        }
+    EXPECT_GT(blue, 2000);
+    const KXTest::Rgb corner = At(2, 2);
+    EXPECT_EQ(corner.r + corner.g + corner.b, 0);
 }
 
 }  // namespace
