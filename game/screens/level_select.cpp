@@ -83,6 +83,7 @@ bool LevelSelect::Enter() {
         layout->SetCallback(&draw);
     }
     const bool entered = KX::GameState::Enter();
+    caption_shown = -1;
     ShowSelection();
     return entered;
 }
@@ -255,8 +256,10 @@ std::string LevelSelect::Text(const char* key) const {
 
 void LevelSelect::ShowSelection() {
     KX::Layout* layout = NormalLayout(*this);
-    if (!layout || !levels || selected < 1 || static_cast<u32>(selected) > levels->LastLevel())
+    if (!layout || !levels || selected == caption_shown || selected < 1 ||
+        static_cast<u32>(selected) > levels->LastLevel())
         return;
+    caption_shown = selected;
     const LevelInfo& info = *levels->levels[static_cast<u32>(selected)];
     char text[160];
     std::snprintf(text, sizeof(text), "%f", 0.5f * (info.select_rect[0] + info.select_rect[2]));

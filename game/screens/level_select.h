@@ -100,11 +100,14 @@ public:
 
 private:
     void StartMatch();
+    // The selected level's place, number and name into the layout (when the
+    // selection changed since the last call).
     void ShowSelection();
     // The layout's text for `key` (the key itself without a locale).
     std::string Text(const char* key) const;
     bool fresh = false;
     float shown_fade = -1.0f;  // the fade the buttons were last built with
+    int caption_shown = -1;    // the level whose texts the layout shows
 };
 
 }  // namespace Zubrik

@@ -65,9 +65,10 @@ TEST(GameOnline, TheGameSendsAQueuedScoreAtItsNextStart) {
     settings->Defaults();
 }
 
-// A player named in the settings starts a match from the start screen, as a
-// person does; the bot clears level 1. The game registers the player, posts
-// the score, and the service's list of the table shows it under the name.
+// A player named in the settings starts a match from the start screen
+// (through level select), as a person does; the bot clears level 1. The game
+// registers the player, posts the score, and the service's list of the table
+// shows it under the name.
 TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         GTEST_SKIP() << "the game needs a display (test.sh runs the suite under Xvfb)";

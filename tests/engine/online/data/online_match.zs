@@ -1,8 +1,14 @@
-# From the start screen Space starts a one-player match on level 1 (not a
-# --play run, so its scores go into the tables); the bot plays until the
-# level is cleared, which enters the score, and a moment longer.
+# From the start screen Space opens level select and Space again starts a
+# one-player match on level 1 (not a --play run, so its scores go into the
+# tables); the bot plays until the level is cleared, which enters the score,
+# and a moment longer.
 wait 10
 expect-state 0
+key down Space
+wait 2
+key up Space
+wait-substate 13 60
+wait 10
 key down Space
 wait 2
 key up Space
