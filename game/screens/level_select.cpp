@@ -43,10 +43,8 @@ LevelSelect::LevelSelect(Levels* catalogue)
     flags |= KX::GameStateFlag_Modal;
 }
 
-LevelSelect::~LevelSelect() {
-    if (preview_texture)
-        RAL::DeleteTextures(1, &preview_texture);
-}
+// Exit releases the texture; at destruction the OpenGL context may be gone.
+LevelSelect::~LevelSelect() = default;
 
 void LevelSelect::Prepare() {
     if (!levels)
@@ -130,9 +128,8 @@ bool LevelSelect::Navigate(KX::SpecialCommand command) {
     case KX::SpecialCommand_Right: step = 1; break;
     default: return false;
     }
-    const int before = selected;
     selected = Wrap(selected, step, unlocked);
-    return selected != before || step != 0;
+    return true;
 }
 
 u32 LevelSelect::LevelAt(float x, float y) const {

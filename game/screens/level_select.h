@@ -70,8 +70,9 @@ public:
     // buttons' rectangles, the selection (the catalogue's current level,
     // brought into the open levels).
     void Prepare();
-    // Applies a navigation command; true when it moved the selection (the
-    // command is then used up).
+    // Applies a navigation command; true for a direction, which moves the
+    // selection (with one open level it stays) and is used up, so that the
+    // layout does not move its focus with it.
     bool Navigate(KX::SpecialCommand command);
     // The open level whose button contains (x, y) in layout units; 0 none.
     u32 LevelAt(float x, float y) const;
