@@ -77,6 +77,8 @@
 #include "engine/render/image_encode.h"
 #include "engine/render/image_scaler.h"
 #include "engine/render/ral.h"
+#include "engine/render/render_checks.h"
+#include "engine/render/render_window.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_manipulators.h"
 #include "engine/render/vertex_list.h"

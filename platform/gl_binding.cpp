@@ -20,8 +20,6 @@
 namespace KX {
 namespace GLBinding {
 
-namespace {
-
 #if defined(KX_LEAK_CHECKED_BUILD)
 // Takes a never-released, no-delete reference on every loaded shared library,
 // so that none is unloaded before the leak checker runs at exit and every
@@ -39,8 +37,6 @@ void PinLoadedLibraries() {
 #else
 void PinLoadedLibraries() {}
 #endif
-
-}  // namespace
 
 Context CreateContext(OS4Window* window) {
     if (!window || !window->SystemWindow())

@@ -27,6 +27,12 @@ using Context = void*;
 // null or has no open system window, or when the context cannot be created.
 Context CreateContext(OS4Window* window);
 
+// In builds with the leak checker: pins every shared library loaded now
+// (see CreateContext), so that a driver loaded with a window that never gets
+// a context is not unloaded before the checker runs either. Nothing in other
+// builds.
+void PinLoadedLibraries();
+
 // Makes `context` current on `window`. False on failure or null arguments.
 bool MakeCurrent(OS4Window* window, Context context);
 

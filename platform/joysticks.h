@@ -56,6 +56,12 @@ const char* OS4JoystickControlName(unsigned control);
 // Special command of control `control` (1..11); 0 for other values.
 unsigned OS4JoystickControlCommand(unsigned control);
 
+// Attaches a virtual game pad named `name` with every axis and button of a
+// game controller (scripted runs and tests drive it); returns its device
+// index, or -1 with SDL's reason in SDL_GetError. Needs the joystick
+// subsystem.
+int AttachVirtualGamePad(const char* name);
+
 class OS4Joystick {
 public:
     explicit OS4Joystick(unsigned port) : port(port) {}

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/foundation/settings.h"
+#include "platform/gl_binding.h"
 #include "platform/key_table.h"
 #include "platform/os4_window_client.h"
 #include "platform/platform_services.h"
@@ -223,6 +224,8 @@ bool OS4Window::Create(const char* title, int width, int height, bool want_fulls
     }
     if (!window)
         return false;
+    // The window loaded the OpenGL driver: keep it until the leak checker ran.
+    KX::GLBinding::PinLoadedLibraries();
     SDL_SetWindowMinimumSize(window, kMinSize, kMinSize);
     SDL_SetWindowMaximumSize(window, kMaxSize, kMaxSize);
     fullscreen = want_fullscreen;

@@ -392,16 +392,7 @@ bool ScriptRunner::Start() {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Pads are attached in number order, so pad N takes port N - 1.
     for (int n = 1; n <= script.pads; ++n) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.name = "Zubrik script pad";
-        int index = SDL_JoystickAttachVirtualEx(&desc);
+        const int index = AttachVirtualGamePad("Zubrik script pad");
         if (index < 0) {
             std::fprintf(stderr, "%s: cannot attach virtual game pad %d: %s\n", script.file.c_str(),
                          n, SDL_GetError());

@@ -11,7 +11,7 @@
 # Scenes (default: all):
 #   typical     one player on level 3
 #   duel        two players on level 3
-#   heavy-duel  two players on the fullest level (13), where every half
+#   heavy-duel  two players on the fullest level (24), where every half
 #               second both fields lose two bricks at once ("game burst 2"),
 #               so that pieces fall and debris flies all the time
 # Runs under Xvfb when no display is set. Quote the figures of a quiet
@@ -41,7 +41,7 @@ for scene in "${scenes[@]}"; do
     case "$scene" in
     typical) args=(--play 3) ;;
     duel) args=(--players 2 --play 3) ;;
-    heavy-duel) args=(--players 2 --play 13 --script "$work/bursts.zs") ;;
+    heavy-duel) args=(--players 2 --play 24 --script "$work/bursts.zs") ;;
     *)
         echo "frame_rate: unknown scene '$scene'" >&2
         status=2

@@ -7,9 +7,15 @@ namespace KX {
 
 GameWindowClient::GameWindowClient(GameManager& game_manager) : manager(game_manager) {}
 
-bool GameWindowClient::InitRenderer(OS4Window& window) { return RAL::InitRAL(&window) != nullptr; }
+bool GameWindowClient::InitRenderer(OS4Window& window) {
+    render_window = std::make_unique<PlatformRenderWindow>(window);
+    return RAL::InitRAL(render_window.get()) != nullptr;
+}
 
-void GameWindowClient::DestroyRenderer() { RAL::DestroyRAL(); }
+void GameWindowClient::DestroyRenderer() {
+    RAL::DestroyRAL();
+    render_window.reset();
+}
 
 bool GameWindowClient::ReadBackBuffer(int width, int height, u8* rgba) {
     return RAL::ReadBackBuffer(width, height, rgba);

@@ -10,6 +10,9 @@
 // thread only.
 #pragma once
 
+#include <memory>
+
+#include "engine/app/platform_render_window.h"
 #include "platform/os4_window_client.h"
 
 namespace KX {
@@ -38,6 +41,8 @@ public:
 
 private:
     GameManager& manager;
+    // The render layer's view of the window, while the renderer is up.
+    std::unique_ptr<PlatformRenderWindow> render_window;
 };
 
 }  // namespace KX

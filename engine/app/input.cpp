@@ -26,6 +26,7 @@ void TouchHandler::Reset() {
             record.phase = 5;
         }
     events = 0;
+    presses = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -64,6 +65,7 @@ void Input::RemoveTouches() {
             slot.active = false;
             slot.phase = 1;
             slot.events = 0;
+            slot.presses = 0;
         }
     }
     active_touches = 0;
@@ -105,6 +107,8 @@ void Input::QueueTouchInput(const TouchInput& record) {
     history[0] = t;
     slot->phase = t.phase;
     ++slot->events;
+    if (t.phase == TouchPhase_Pressed)
+        ++slot->presses;
 
     if (t.phase == TouchPhase_Relative) {
         if (slot->active && history[1].phase != 5) {
@@ -274,8 +278,10 @@ void Input::Update(float dt) {
 }
 
 void Input::EndFrame() {
-    for (u32 i = 0; i < touch_slots; ++i)
+    for (u32 i = 0; i < touch_slots; ++i) {
         touches[i].events = 0;
+        touches[i].presses = 0;
+    }
 }
 
 bool Input::IsIdle() const {

@@ -46,6 +46,8 @@ struct TouchHandler {
     // before. A phase of 5 marks an entry never filled.
     TouchInput history[5][2];
     int events = 0;        // records received in the current frame
+    int presses = 0;       // press records received in the current frame (a
+                           // press and its release within one frame count)
 
     TouchHandler();
     // Back to the initial state above.

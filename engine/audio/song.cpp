@@ -28,6 +28,22 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 OggVorbis_File* Vorbis(void* vf) { return static_cast<OggVorbis_File*>(vf); }
 
+// Opens `path` into `vf` as an Ogg Vorbis stream. The file is checked to be
+// a regular file before the decoder sees it, on a descriptor opened without
+// waiting, so a FIFO or a device never blocks the game. False with `reason`
+// on failure (nothing is left open).
+bool OpenVorbis(const char* path, OggVorbis_File* vf, TString& reason) {
+    std::FILE* file = OpenRegularFile(path, PathID::AsIs, &reason);
+    if (!file)
+        return false;
+    if (ov_open_callbacks(file, vf, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
+        std::fclose(file);
+        reason = "not an Ogg Vorbis file";
+        return false;
+    }
+    return true;  // the decoder closes the file (ov_clear)
+}
+
 }  // namespace
 
 // --- Song ------------------------------------------------------------------
@@ -146,13 +162,27 @@ u32 Song_OpenAL::Decode(u32 budget) {
             just_rewound = false;
             continue;
         }
-        if (got == 0 && loop && !just_rewound && RewindDecoder()) {
+        if (got == OV_HOLE) {
+            // A gap between pages is passed over: the decoder goes on after it.
+            ReportBreak("a part is missing; it plays on");
+            continue;
+        }
+        if (got < 0)
+            ReportBreak(loop ? "it starts again" : "it stops here");
+        if (loop && !just_rewound && RewindDecoder()) {
             just_rewound = true;
             continue;
         }
         end_of_stream = true;
     }
     return added;
+}
+
+void Song_OpenAL::ReportBreak(const char* consequence) {
+    if (break_reported)
+        return;
+    break_reported = true;
+    std::fprintf(stderr, "zubrik: %s: the song's data is damaged: %s\n", Name(), consequence);
 }
 
 bool Song_OpenAL::Stream(unsigned buffer) {
@@ -248,10 +278,10 @@ bool Song_Ogg::Create() {
     OggVorbis_File* vf = new (std::nothrow) OggVorbis_File;
     if (!vf)
         return false;
-    if (ov_fopen(file_name.c_str(), vf) != 0) {
+    TString reason;
+    if (!OpenVorbis(file_name.c_str(), vf, reason)) {
         delete vf;
-        std::fprintf(stderr, "zubrik: %s: song not loaded: %s\n", file_name.c_str(),
-                     ExistsFile(file_name.c_str()) ? "not an Ogg Vorbis file" : "no such file");
+        std::fprintf(stderr, "zubrik: %s: song not loaded: %s\n", file_name.c_str(), reason.c_str());
         return false;
     }
     vorbis_file = vf;
@@ -281,7 +311,9 @@ bool Song_Ogg::RewindDecoder() {
     if (ov_raw_seek(Vorbis(vorbis_file), 0) == 0)
         return true;
     ov_clear(Vorbis(vorbis_file));
-    if (ov_fopen(file_name.c_str(), Vorbis(vorbis_file)) != 0) {
+    TString reason;
+    if (!OpenVorbis(file_name.c_str(), Vorbis(vorbis_file), reason)) {
+        std::fprintf(stderr, "zubrik: %s: song cannot start again: %s\n", file_name.c_str(), reason.c_str());
         delete Vorbis(vorbis_file);
         vorbis_file = nullptr;
         return false;

@@ -14,8 +14,11 @@
 // are free. At the end of the file a looping
 // song continues decoding from the start into the same buffer (no gap); a
 // song that does not loop stops by itself once its last buffer has played,
-// and `playing` is false afterwards. A decoding error ends the song as if
-// the file had ended.
+// and `playing` is false afterwards. Damaged data is reported once on
+// standard error: a missing part is passed over; after any other decoding
+// error a looping song starts again from the beginning and any other ends
+// as if the file had ended. A song's file is
+// opened only when it is a regular file (a FIFO or a device never blocks).
 //
 // Gains: `volume` times the "music" setting, clamped to 0..1.
 //
@@ -88,6 +91,8 @@ public:
     virtual void StreamBackground() {}
     // Back to the start of the decoder only (used while a buffer is filled).
     virtual bool RewindDecoder() { return true; }
+    // What messages call the song (its file).
+    virtual const char* Name() const { return "song"; }
 
     // The source's current state is "playing" (for tests and tools).
     bool SourcePlaying() const;
@@ -115,6 +120,11 @@ protected:
     bool stereo = false;
     bool end_of_stream = false;  // the decoder ran out (song does not loop)
     bool finished = false;       // everything decoded has been played
+
+private:
+    // Says once that the data is damaged (a decoder error), and `consequence`.
+    void ReportBreak(const char* consequence);
+    bool break_reported = false;
 };
 
 class Song_Ogg : public Song_OpenAL {
@@ -133,6 +143,7 @@ public:
 
     long StreamRead(char* data, int length, int& current_bitstream) override;
     bool RewindDecoder() override;
+    const char* Name() const override { return file_name.c_str(); }
 
     TString file_name;           // full path, set before Create
     void* vorbis_file = nullptr;  // OggVorbis_File*, owned

@@ -40,6 +40,9 @@ void Sound::ApplyParameters(const ResourceParameter* parameters, unsigned count)
         case HashOf("keepplaying"):
             single_instance = p.value_hash == HashOf("true");
             break;
+        case HashOf("burst"):
+            burst = p.value_hash == HashOf("true");
+            break;
         default:
             break;
         }
@@ -51,8 +54,9 @@ bool Sound::CreateFromData(const FileData& file) {
     PcmView pcm;
     const PcmError error = file.type == FileType::OGG ? DecodeOggSound(file.data, file.size, pcm)
                                                       : ReadWave(file.data, file.size, pcm);
+    load_error.Clear();
     if (error) {
-        std::fprintf(stderr, "zubrik: %s: sound not loaded: %s\n", file.path.c_str(), error);
+        load_error = error;
         return false;
     }
     const u32 frame = pcm.channels * (pcm.bits / 8);
@@ -70,14 +74,13 @@ bool Sound::CreateFromData(const FileData& file) {
     ALuint name = 0;
     alGenBuffers(1, &name);
     if (alGetError() != AL_NO_ERROR || name == 0) {
-        std::fprintf(stderr, "zubrik: %s: sound not loaded: no audio buffer\n", file.path.c_str());
+        load_error = "no audio buffer";
         return false;
     }
     alBufferData(name, format, pcm.samples, static_cast<ALsizei>(pcm.size), static_cast<ALsizei>(pcm.rate));
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &name);
-        std::fprintf(stderr, "zubrik: %s: sound not loaded: the audio library refused the samples\n",
-                     file.path.c_str());
+        load_error = "the audio library refused the samples";
         return false;
     }
     buffer = name;
@@ -147,6 +150,14 @@ bool SoundLine::IsPlaying() const {
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
+}
+
+float SoundLine::PlayedSeconds() const {
+    if (!IsPlaying())
+        return 0.0f;
+    ALfloat seconds = 0.0f;
+    alGetSourcef(source, AL_SEC_OFFSET, &seconds);
+    return seconds;
 }
 
 void SoundLine::UpdateVolume() {

@@ -4,7 +4,7 @@
 //
 // A Sound is built by the resource registry from its file (RIFF WAVE or Ogg
 // Vorbis, see wave_reader.h) with the resource parameters "volume",
-// "loop" and "keepplaying". When no audio device is open the file is still
+// "loop", "keepplaying" and "burst". When no audio device is open the file is still
 // checked, but no buffer is made: the effect counts as created and plays
 // silently. Delete() gives the buffer back; the object stays and can be
 // built again from its file (the registry does so on wake-up).
@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/foundation/ref_counting.h"
+#include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
 #include "engine/foundation/vector.h"
 
@@ -31,12 +32,15 @@ public:
     // The effect can be played: decoded into a buffer (or checked, without a
     // device).
     bool IsCreated() const { return created; }
-    // Reads "volume" (a decimal fraction), "loop" and "keepplaying" ("true").
+    // Reads "volume" (a decimal fraction), "loop", "keepplaying" and "burst"
+    // ("true").
     void ApplyParameters(const ResourceParameter* parameters, unsigned count);
     // Decodes `file` (Ogg Vorbis by its ".ogg" name, anything else as WAVE)
-    // into a new buffer, replacing the old one. False, with a message on
-    // standard error naming the file, when the file is refused.
+    // into a new buffer, replacing the old one. False when the file is
+    // refused; LoadError() then says why (the sound manager reports it).
     bool CreateFromData(const FileData& file);
+    // Why the last CreateFromData failed, in a few words; "" after success.
+    const char* LoadError() const { return load_error.c_str(); }
     // The effect volume (not clamped here; voices clamp the product).
     void SetVolume(float new_volume) { volume = new_volume; }
     // Gives back the buffer; IsCreated() is false afterwards.
@@ -48,11 +52,16 @@ public:
     u32 id;
     bool loop = false;
     bool single_instance = false;  // a new start is ignored while a voice plays it
+    // A long broadband effect (an explosion) that would cover the music if
+    // several sounded at once: the sound manager lets only kMaxBurstVoices
+    // bursts play together.
+    bool burst = false;
     unsigned buffer = 0;           // audio-library buffer name, 0 = none
     u32 duration_ms = 0;           // length of the decoded samples
 
 private:
     bool created = false;
+    TString load_error;
 };
 
 // One voice. Holds one audio-library source for its whole life.
@@ -69,11 +78,14 @@ public:
     // Stops the source and forgets the effect.
     void Stop();
     bool IsPlaying() const;
+    // Seconds of the effect played so far on this voice; 0 when none plays.
+    float PlayedSeconds() const;
     // Re-applies master_volume times the effect's volume.
     void UpdateVolume();
 
     u32 sound_id = 0;         // effect last started here, 0 = none
     Sound* sound = nullptr;   // that effect; not owned
+    u32 started = 0;          // the manager's start count when it started here
     unsigned source = 0;      // audio-library source name
 
     // The manager's master volume times the "sound" setting.

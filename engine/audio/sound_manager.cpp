@@ -80,8 +80,13 @@ u32 SoundManager::ActivateSoundResource(u32 id) {
     if (GetSoundByID(id))
         return id;
     Sound* effect = dynamic_cast<Sound*>(resources->Activate(id));
-    if (!effect)
+    if (!effect) {
+        // A sound listed in res.xml whose file cannot be used says why.
+        const Resource* listed = resources->Find(id);
+        if (listed && !listed->load_error.IsEmpty())
+            std::fprintf(stderr, "zubrik: sound not loaded: %s\n", listed->load_error.c_str());
         return 0;
+    }
     effect->AddRef();
     if (!sounds.Add(effect)) {
         effect->Release();
@@ -107,14 +112,40 @@ void SoundManager::Play(u32 id, const Vector3D<float>* position) {
                 return;
         }
     }
-    SoundLine* chosen = nullptr;
-    for (u32 step = 0; step < kSoundLines; ++step) {
-        chosen = lines[next_line];
+    if (effect->burst && BurstJustStarted(id))
+        return;
+    SoundLine* chosen = effect->burst ? BurstVoiceToReuse() : nullptr;
+    for (u32 step = 0; !chosen && step < kSoundLines; ++step) {
+        SoundLine* candidate = lines[next_line];
         next_line = (next_line + 1) % kSoundLines;
-        if (!chosen->IsPlaying())
-            break;
+        if (!candidate->IsPlaying() || step + 1 == kSoundLines)
+            chosen = candidate;
     }
     chosen->Play(effect, position);
+    chosen->started = ++start_count;
+}
+
+bool SoundManager::BurstJustStarted(u32 id) const {
+    for (u32 i = 0; i < kSoundLines; ++i) {
+        const SoundLine* line = lines[i];
+        if (line->sound_id == id && line->IsPlaying() && line->PlayedSeconds() < kBurstMergeSeconds)
+            return true;
+    }
+    return false;
+}
+
+SoundLine* SoundManager::BurstVoiceToReuse() const {
+    SoundLine* first_started = nullptr;
+    u32 playing = 0;
+    for (u32 i = 0; i < kSoundLines; ++i) {
+        SoundLine* line = lines[i];
+        if (!line->sound || !line->sound->burst || !line->IsPlaying())
+            continue;
+        ++playing;
+        if (!first_started || line->started < first_started->started)
+            first_started = line;
+    }
+    return playing >= kMaxBurstVoices ? first_started : nullptr;
 }
 
 void SoundManager::Stop(u32 id) {

@@ -8,6 +8,15 @@
 // cursor's starting position (the eighth visited). An effect marked
 // single-instance is not started again while a voice still plays it.
 //
+// Mixing rule for bursts (effects with the parameter "burst": explosions,
+// long broadband noise that covers the music while it lasts): at most
+// kMaxBurstVoices of them sound at once; another burst takes the voice of the
+// burst that started first; and a burst started again within
+// kBurstMergeSeconds of its last start (several bricks in one frame) is the
+// same sound, not twice as loud: that start is dropped. Together with the
+// bursts' own lower volume in res.xml this keeps the music audible through a
+// chain of explosions.
+//
 // Without an audio device (Init failed) the manager has no voices: effects
 // still activate, Play does nothing, and the failure is reported once on
 // standard error. A device that disconnects while the game runs is reported
@@ -28,6 +37,8 @@ namespace KX {
 class Resources;
 
 constexpr u32 kSoundLines = 8;
+constexpr u32 kMaxBurstVoices = 2;
+constexpr float kBurstMergeSeconds = 0.05f;
 
 class SoundManager : public SoundService {
 public:
@@ -78,11 +89,17 @@ public:
     SoundLine* Line(u32 index) const { return lines ? lines[index] : nullptr; }
 
     u32 next_line = 0;
+    u32 start_count = 0;  // effects started so far (SoundLine::started)
     Array<Sound*, DeletePolicy_Release> sounds;
     float master_volume = 1.0f;
 
 private:
     void ApplyVolumes();
+    // The voice a new burst takes when kMaxBurstVoices bursts play already
+    // (the one that started first); null when there is room.
+    SoundLine* BurstVoiceToReuse() const;
+    // True when a voice started the burst `id` less than kBurstMergeSeconds ago.
+    bool BurstJustStarted(u32 id) const;
 
     Resources* resources;
     SoundLine** lines = nullptr;  // kSoundLines owned voices, or null

@@ -44,9 +44,14 @@ PcmError ReadWave(const unsigned char* data, u32 size, PcmView& out) {
     const u32 length = Read32(data + data_chunk + 4);
     if (length > size - (data_chunk + 8))
         return "data chunk longer than the file";
+    const u32 bits = Read16(data + 34);
+    if (bits != 8 && bits != 16)
+        return "samples are neither 8 nor 16 bits";
+    if (length > kMaxDecodedSoundBytes)
+        return "more than 32 MiB of samples";
     out.channels = channels;
     out.rate = Read32(data + 24);
-    out.bits = Read16(data + 34) == 8 ? 8 : 16;
+    out.bits = bits;
     if (out.rate == 0)
         return "sample rate 0";
     const u32 frame = channels * (out.bits / 8);

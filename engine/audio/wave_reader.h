@@ -5,9 +5,11 @@
 // RIFF WAVE (little-endian) is accepted only in its plain form: at least 45
 // bytes; "RIFF", a size field that plus 8 equals the file size, "WAVE",
 // "fmt " with a chunk of at least 16 bytes, PCM (format 1) with 1 or 2
-// channels, and the "data" chunk directly after the format chunk. The data
-// chunk's length must fit in the file (a longer one is refused rather than
-// read past the end); a trailing partial sample frame is dropped.
+// channels of 8- or 16-bit samples (any other sample size is refused, never
+// played as another), and the "data" chunk directly after the format chunk.
+// The data chunk's length must fit in the file (a longer one is refused
+// rather than read past the end) and, as for Ogg effects, hold at most
+// kMaxDecodedSoundBytes; a trailing partial sample frame is dropped.
 //
 // Ogg Vorbis effects are decoded whole from the file image (as a stream that
 // cannot seek), 1 or 2 channels, into 16-bit signed little-endian samples

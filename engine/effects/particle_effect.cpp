@@ -124,6 +124,33 @@ bool ParticleEffect::InitializeWith(Texture2D* sprite) {
     return true;
 }
 
+void ParticleEffect::RemoveExpired(float step) {
+    for (u32 i = live_count; i > 0; --i) {
+        Particle& p = particles[i - 1];
+        p.life_left -= step;
+        if (p.life_left > 0.0f)
+            continue;
+        particles[i - 1] = particles[live_count - 1];
+        --live_count;
+    }
+}
+
+void ParticleEffect::RemoveExpiredKeepingOrder(float step) {
+    // One pass: every survivor moves down over the expired ones before it,
+    // so the order stays and each particle is copied at most once.
+    u32 kept = 0;
+    for (u32 i = 0; i < live_count; ++i) {
+        Particle& p = particles[i];
+        p.life_left -= step;
+        if (p.life_left <= 0.0f)
+            continue;
+        if (kept != i)
+            particles[kept] = p;
+        ++kept;
+    }
+    live_count = kept;
+}
+
 u32 ParticleEffect::Update(float dt) {
     ParticleConfiguration& c = configuration;
     if (!(c.flags & ParticleFlag_Active) || !particles)
@@ -139,17 +166,10 @@ u32 ParticleEffect::Update(float dt) {
     if (live_count > c.max_particles)
         live_count = c.max_particles;
 
-    for (u32 i = live_count; i > 0; --i) {
-        Particle& p = particles[i - 1];
-        p.life_left -= step;
-        if (p.life_left > 0.0f)
-            continue;
-        if (c.flags & ParticleFlag_KeepOrder)
-            std::memmove(&particles[i - 1], &particles[i], (live_count - i) * sizeof(Particle));
-        else
-            particles[i - 1] = particles[live_count - 1];
-        --live_count;
-    }
+    if (c.flags & ParticleFlag_KeepOrder)
+        RemoveExpiredKeepingOrder(step);
+    else
+        RemoveExpired(step);
 
     if (c.flags & ParticleFlag_Spawning) {
         if (c.spawn_duration > 0.01f && c.spawn_duration <= elapsed_time)
@@ -293,7 +313,7 @@ bool ParticleEffect_Combi::CreateFromText(const char* text, const char* source) 
     bool ok = TextCrypt::DeCrypt(body);
     if (!ok)
         std::fprintf(stderr, "zubrik: %s: scrambled particle effect is damaged\n", source_name);
-    PreprocessString(body);
+    PreprocessString(body, source_name);
     ok = ParseDescription(body.c_str(), source_name) && ok;
     position = Vector3D<float>();
     for (ParticleEffect* e : emitters)
@@ -301,6 +321,35 @@ bool ParticleEffect_Combi::CreateFromText(const char* text, const char* source) 
     for (ParticleEffect* e : emitters)
         e->configuration.flags &= ~ParticleFlag_Spawning;
     return ok;
+}
+
+u32 ParticleCount(const char* text, const char* source) {
+    // Read wide, so that a count beyond 32 bits is reported as written and
+    // not as what it wraps to.
+    const long long n = std::strtoll(text, nullptr, 10);
+    if (n >= 0 && n <= static_cast<long long>(kMaxParticlesPerEmitter))
+        return static_cast<u32>(n);
+    const u32 cut = n < 0 ? 0u : kMaxParticlesPerEmitter;
+    std::fprintf(stderr, "zubrik: %s: max_particles %lld cut to %u\n", source, n, cut);
+    return cut;
+}
+
+void ParticleEffect_Combi::CapTotalParticles(const char* source) {
+    u64 total = 0;
+    for (ParticleEffect* e : emitters)
+        total += e->configuration.max_particles;
+    if (total <= kMaxParticlesPerEffect)
+        return;
+    // The emitters read first keep their counts; later ones share what is left.
+    u32 left = kMaxParticlesPerEffect;
+    for (ParticleEffect* e : emitters) {
+        u32& count = e->configuration.max_particles;
+        if (count > left)
+            count = left;
+        left -= count;
+    }
+    std::fprintf(stderr, "zubrik: %s: %llu particles in all emitters cut to %u\n", source,
+                 static_cast<unsigned long long>(total), kMaxParticlesPerEffect);
 }
 
 bool ParticleEffect_Combi::ParseDescription(const char* text, const char* source) {
@@ -318,6 +367,7 @@ bool ParticleEffect_Combi::ParseDescription(const char* text, const char* source
     Free();
     if (dropped_emitters)
         std::fprintf(stderr, "zubrik: %s: more than %u emitters; the rest is ignored\n", source, kMaxEmitters);
+    CapTotalParticles(source);
     return ok;
 }
 
@@ -403,17 +453,9 @@ bool ParticleEffect_Combi::DoStartElement(const TString& name, const StringPairs
 
     ParticleConfiguration& c = reading->configuration;
     switch (hash) {
-    case HashOf("max_particles"): {
-        const int n = std::atoi(value.c_str());
-        if (n < 0 || static_cast<u32>(n) > kMaxParticlesPerEmitter) {
-            std::fprintf(stderr, "zubrik: %s: max_particles %d cut to %u\n", source_name, n,
-                         n < 0 ? 0u : kMaxParticlesPerEmitter);
-            c.max_particles = n < 0 ? 0 : kMaxParticlesPerEmitter;
-        } else {
-            c.max_particles = static_cast<u32>(n);
-        }
+    case HashOf("max_particles"):
+        c.max_particles = ParticleCount(value.c_str(), source_name);
         return true;
-    }
     case HashOf("anim_speed"): c.time_scale = Number(value) * 0.01f; return true;
     case HashOf("emitter_particles_per_second"): c.spawn_rate = static_cast<float>(std::atoi(value.c_str())); return true;
     case HashOf("emitter_delay"): c.start_delay = Number(value); return true;

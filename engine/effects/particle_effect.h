@@ -22,9 +22,12 @@
 // of constant z, under the current matrices. `master_alpha` scales every
 // sprite's alpha; a negative one draws nothing.
 //
-// Bounds: at most kMaxParticlesPerEmitter particles per emitter and
-// kMaxEmitters emitters per file; what a file asks beyond is dropped with a
-// message naming the file. Nothing is allocated per frame.
+// Bounds: at most kMaxParticlesPerEmitter particles per emitter,
+// kMaxEmitters emitters per file and kMaxParticlesPerEffect particles in all
+// emitters of a file together (the emitters read first keep their counts);
+// what a file asks beyond is dropped with a message naming the file. Nothing
+// is allocated per frame, and removing expired particles costs one pass over
+// the live ones, in either order mode.
 //
 // Ownership: the effect owns its emitters; each emitter owns its particles
 // and holds one reference to its texture. Main thread only.
@@ -45,6 +48,7 @@ class Texture2D;
 class ParticleEffect_Combi;
 
 constexpr u32 kMaxEmitters = 256;
+constexpr u32 kMaxParticlesPerEffect = 65536;
 constexpr u32 kParticleBatchQuads = 8192;
 
 // One vertex of the shared batch (24 bytes).
@@ -92,6 +96,11 @@ public:
 
 private:
     void Free();
+    // Age every live particle by `step` seconds and drop those whose life
+    // ran out: by moving the last one into the gap, or (keep_order) by
+    // closing the gaps in one pass that keeps the survivors' order.
+    void RemoveExpired(float step);
+    void RemoveExpiredKeepingOrder(float step);
     bool prepared = false;  // file_configuration holds the configuration as read
 };
 
@@ -136,12 +145,20 @@ public:
 
 private:
     bool ParseDescription(const char* text, const char* source);
+    // Cuts the emitters' max_particles so that together they hold at most
+    // kMaxParticlesPerEffect, with a message naming `source`.
+    void CapTotalParticles(const char* source);
 
     ParticleEffect* reading = nullptr;  // emitter being read
     Vector3D<float> offset;             // description offset while reading
     const char* source_name = "";
     bool dropped_emitters = false;
 };
+
+// The count of a "max_particles" value `text`: 0 to kMaxParticlesPerEmitter;
+// anything outside is cut to the nearer end with a message naming `source`
+// and the number as written.
+u32 ParticleCount(const char* text, const char* source);
 
 // Draws and empties the shared batch with the current master alpha.
 void FlushParticles();

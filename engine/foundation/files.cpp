@@ -228,6 +228,57 @@ FileType FileTypeFromFileName(const TString& name) {
     return FileType::Unknown;
 }
 
+namespace {
+
+// Opens `path` for reading without ever blocking and checks on the open
+// descriptor that it is a regular, non-empty file: its descriptor (blocking
+// again, for plain reads) and size, or -1 with `reason` set.
+int OpenRegular(const TString& path, TString* reason, off_t& size) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever (and no
+    // signal ends the wait); a regular file ignores the flag.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        ReportErrno(reason, errno);
+        return -1;
+    }
+    struct stat status;
+    const bool status_read = fstat(fd, &status) == 0;
+    const char* refusal = !status_read               ? std::strerror(errno)
+                          : S_ISDIR(status.st_mode)  ? "it is a folder"
+                          : !S_ISREG(status.st_mode) ? "it is not a regular file"
+                          : status.st_size <= 0      ? "it is empty"
+                                                     : nullptr;
+    if (refusal) {
+        Report(reason, refusal);
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = status.st_size;
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFile(const char* name, PathID id, TString* reason) {
+    if (!name) {
+        Report(reason, "no file name");
+        return nullptr;
+    }
+    off_t size = 0;
+    const int fd = OpenRegular(FullPath(name, id), reason, size);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        ReportErrno(reason, errno);
+        close(fd);
+    }
+    return file;
+}
+
 bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id, bool use_array_new,
               TString* reason) {
     data = nullptr;
@@ -237,28 +288,17 @@ bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id,
         return false;
     }
     const TString path = FullPath(name, id);
-    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever (and no
-    // signal ends the wait); a regular file ignores the flag.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        ReportErrno(reason, errno);
+    off_t file_size = 0;
+    const int fd = OpenRegular(path, reason, file_size);
+    if (fd < 0)
         return false;
-    }
-    struct stat status;
-    const bool status_read = fstat(fd, &status) == 0;
-    const char* refusal = !status_read                   ? std::strerror(errno)
-                          : S_ISDIR(status.st_mode)      ? "it is a folder"
-                          : !S_ISREG(status.st_mode)     ? "it is not a regular file"
-                          : status.st_size <= 0          ? "it is empty"
-                          // The buffer holds size + 2 bytes, so the size must leave room for them.
-                          : static_cast<u64>(status.st_size) > 0xFFFFFFFFull - 2 ? "it is too large"
-                                                                                  : nullptr;
-    if (refusal) {
-        Report(reason, refusal);
+    // The buffer holds size + 2 bytes, so the size must leave room for them.
+    if (static_cast<u64>(file_size) > 0xFFFFFFFFull - 2) {
+        Report(reason, "it is too large");
         close(fd);
         return false;
     }
-    const unsigned n = static_cast<unsigned>(status.st_size);
+    const unsigned n = static_cast<unsigned>(file_size);
     unsigned char* buffer = use_array_new ? new (std::nothrow) unsigned char[n + 2u]
                                           : static_cast<unsigned char*>(std::malloc(n + 2u));
     const bool read = buffer && ReadAll(fd, buffer, n);

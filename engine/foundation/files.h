@@ -5,6 +5,8 @@
 // a complete path. Main thread only.
 #pragma once
 
+#include <cstdio>
+
 #include "engine/foundation/path_builder.h"
 #include "engine/foundation/ref_counting.h"
 #include "engine/foundation/tstring.h"
@@ -45,6 +47,13 @@ FileType FileTypeFromFileName(const TString& name);
 // its kind checked on the open descriptor.
 bool LoadFile(const char* name, unsigned char*& data, unsigned& size, PathID id, bool use_array_new,
               TString* reason = nullptr);
+
+// Opens the file named by the base of `id` followed by `name` as a stream
+// for reading, under the same rules as LoadFile: a missing, empty or
+// unreadable file, a folder, a FIFO or a device is refused with null and
+// `reason` (when given), and a FIFO never blocks the call. The caller closes
+// the stream (fclose).
+std::FILE* OpenRegularFile(const char* name, PathID id, TString* reason = nullptr);
 
 // Makes `size` bytes the whole new content of the file named by the base of
 // `id` followed by `name`, creating missing folders on the way. The bytes go

@@ -85,6 +85,8 @@ void SimpleXML::Reset() {
     after_cr = false;
     quote = '"';
     entity.Truncate(0);
+    entity_line = 0;
+    bare_ampersand_line = 0;
     element_name.Truncate(0);
     attribute_name.Truncate(0);
     attribute_value.Truncate(0);
@@ -185,6 +187,8 @@ bool SimpleXML::Parse(const char* text) {
             break;
         }
     }
+    if (state == SimpleXML_Entity && bare_ampersand_line == 0)
+        bare_ampersand_line = entity_line;
     return true;
 }
 
@@ -219,197 +223,215 @@ void SimpleXML::DecodeEntity() {
     }
 }
 
+// Each state has one handler.
 void SimpleXML::Step(char c) {
     switch (state) {
-    case SimpleXML_Prolog:
-        if (c == '<') {
-            Push(SimpleXML_Content);
-            state = SimpleXML_TagOpen;
-        }
-        break;
-
-    case SimpleXML_Content:
-        if (c == '<') {
-            Push(SimpleXML_Content);
-            state = SimpleXML_TagOpen;
-            if (!buffer.IsEmpty()) {
-                DoText(buffer);
-                buffer.Truncate(0);
-            }
-        } else {
-            buffer.Put(c);
-        }
-        break;
-
-    case SimpleXML_TagOpen: {
-        SimpleXML_State previous = Pop();
-        buffer.Truncate(0);
-        if (c == '/') {
-            Push(previous);
-            state = SimpleXML_EndTagName;
-        } else if (c == '?') {
-            state = SimpleXML_Skip;
-        } else {
-            Push(previous);
-            FinishStartTag();
-            state = SimpleXML_StartTagName;
-            buffer.Put(c);
-        }
-        break;
+    case SimpleXML_Prolog: OnProlog(c); break;
+    case SimpleXML_Content: OnContent(c); break;
+    case SimpleXML_TagOpen: OnTagOpen(c); break;
+    case SimpleXML_StartTagName: OnStartTagName(c); break;
+    case SimpleXML_InTag: OnInTag(c); break;
+    case SimpleXML_AttributeName: OnAttributeName(c); break;
+    case SimpleXML_AfterAttributeName: OnAfterAttributeName(c); break;
+    case SimpleXML_BeforeValue: OnBeforeValue(c); break;
+    case SimpleXML_AttributeValue: OnAttributeValue(c); break;
+    case SimpleXML_Entity: OnEntity(c); break;
+    case SimpleXML_EmptyTagEnd: OnEmptyTagEnd(c); break;
+    case SimpleXML_EndTagName: OnEndTagName(c); break;
+    case SimpleXML_Comment: OnComment(c); break;
+    case SimpleXML_CData: OnCData(c); break;
+    case SimpleXML_Skip: OnSkip(c); break;
+    case SimpleXML_Complete: break;
     }
+}
 
-    case SimpleXML_StartTagName:
-        if (c == '>') {
-            element_name = buffer;
-            buffer.Truncate(0);
-            ++depth;
-            DoStartElement(element_name, attributes);
-            FinishStartTag();
-            state = Pop();
-        } else if (c == '/') {
-            state = SimpleXML_EmptyTagEnd;
-        } else if (c == '-' && buffer == "!-") {
-            state = SimpleXML_Comment;
-        } else if (c == '[' && buffer == "![CDATA") {
-            state = SimpleXML_CData;
-            buffer.Truncate(0);
-        } else if (c == 'E' && buffer == "!DOCTYP") {
-            state = SimpleXML_Skip;
-            buffer.Truncate(0);
-        } else if (c == ' ' || c == '\t') {
-            element_name = buffer;
-            buffer.Truncate(0);
-            state = SimpleXML_InTag;
-        } else {
-            buffer.Put(c);
-        }
-        break;
+void SimpleXML::OnProlog(char c) {
+    if (c == '<') {
+        Push(SimpleXML_Content);
+        state = SimpleXML_TagOpen;
+    }
+}
 
-    case SimpleXML_InTag:
-        if (c == '>') {
-            state = Pop();
-            DoStartElement(element_name, attributes);
-            ++depth;
-            FinishStartTag();
-        } else if (c == '/') {
-            state = SimpleXML_EmptyTagEnd;
-        } else if (c != ' ' && c != '\t') {
-            buffer.Truncate(0);
-            buffer.Put(c);
-            state = SimpleXML_AttributeName;
-        }
-        break;
-
-    case SimpleXML_AttributeName:
-        if (c == ' ' || c == '\t' || c == '=') {
-            attribute_name = buffer;
-            buffer.Truncate(0);
-            state = c == '=' ? SimpleXML_BeforeValue : SimpleXML_AfterAttributeName;
-        } else {
-            buffer.Put(c);
-        }
-        break;
-
-    case SimpleXML_AfterAttributeName:
-        if (c == '=')
-            state = SimpleXML_BeforeValue;
-        break;
-
-    case SimpleXML_BeforeValue:
-        if (c == '"' || c == '\'') {
-            quote = c;
-            attribute_value.Truncate(0);
-            state = SimpleXML_AttributeValue;
-        }
-        break;
-
-    case SimpleXML_AttributeValue:
-        if (c == quote) {
-            attributes.AddPair(attribute_name.c_str(), attribute_name.Length(),
-                               attribute_value.c_str(), attribute_value.Length());
-            attribute_name.Truncate(0);
-            attribute_value.Truncate(0);
-            state = SimpleXML_InTag;
-        } else if (!keep_whitespace && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
-            attribute_value.Put(' ');
-        } else if (c == '&') {
-            Push(SimpleXML_AttributeValue);
-            entity.Truncate(0);
-            state = SimpleXML_Entity;
-        } else {
-            attribute_value.Put(c);
-        }
-        break;
-
-    case SimpleXML_Entity:
-        if (c == ';') {
-            state = Pop();
-            DecodeEntity();
-        } else {
-            entity.Put(c);
-        }
-        break;
-
-    case SimpleXML_EmptyTagEnd:
-        // The character after "/" is consumed whatever it is.
-        if (element_name.IsEmpty())
-            element_name = buffer;
-        DoStartElement(element_name, attributes);
-        DoEndElement(element_name);
-        if (depth == 0) {
-            state = SimpleXML_Complete;
-        } else {
-            buffer.Truncate(0);
-            FinishStartTag();
-            state = Pop();
-        }
-        break;
-
-    case SimpleXML_EndTagName:
-        if (c == '>') {
-            state = Pop();
-            element_name = buffer;
-            buffer.Truncate(0);
-            --depth;
-            if (depth == 0)
-                state = SimpleXML_Complete;
-            DoEndElement(element_name);
-            element_name.Truncate(0);
-        } else {
-            buffer.Put(c);
-        }
-        break;
-
-    case SimpleXML_Comment:
-        if (c == '>' && EndsWith(buffer, "--", 2)) {
-            buffer.Truncate(0);
-            state = Pop();
-        } else {
-            buffer.Put(c);
-        }
-        break;
-
-    case SimpleXML_CData:
-        if (c == '>' && EndsWith(buffer, "]]", 2)) {
-            buffer.Truncate(buffer.Length() - 2);
+void SimpleXML::OnContent(char c) {
+    if (c == '<') {
+        Push(SimpleXML_Content);
+        state = SimpleXML_TagOpen;
+        if (!buffer.IsEmpty()) {
             DoText(buffer);
             buffer.Truncate(0);
-            state = Pop();
-        } else {
-            buffer.Put(c);
         }
-        break;
+    } else {
+        buffer.Put(c);
+    }
+}
 
-    case SimpleXML_Skip:
-        if (c == '>') {
-            bool was_empty = state_stack.count == 0;
-            SimpleXML_State previous = Pop();
-            state = (was_empty || previous == SimpleXML_Content) ? SimpleXML_Prolog : previous;
-        }
-        break;
+void SimpleXML::OnTagOpen(char c) {
+    SimpleXML_State previous = Pop();
+    buffer.Truncate(0);
+    if (c == '/') {
+        Push(previous);
+        state = SimpleXML_EndTagName;
+    } else if (c == '?') {
+        state = SimpleXML_Skip;
+    } else {
+        Push(previous);
+        FinishStartTag();
+        state = SimpleXML_StartTagName;
+        buffer.Put(c);
+    }
+}
 
-    case SimpleXML_Complete:
-        break;
+void SimpleXML::OnStartTagName(char c) {
+    if (c == '>') {
+        element_name = buffer;
+        buffer.Truncate(0);
+        ++depth;
+        DoStartElement(element_name, attributes);
+        FinishStartTag();
+        state = Pop();
+    } else if (c == '/') {
+        state = SimpleXML_EmptyTagEnd;
+    } else if (c == '-' && buffer == "!-") {
+        state = SimpleXML_Comment;
+    } else if (c == '[' && buffer == "![CDATA") {
+        state = SimpleXML_CData;
+        buffer.Truncate(0);
+    } else if (c == 'E' && buffer == "!DOCTYP") {
+        state = SimpleXML_Skip;
+        buffer.Truncate(0);
+    } else if (c == ' ' || c == '\t') {
+        element_name = buffer;
+        buffer.Truncate(0);
+        state = SimpleXML_InTag;
+    } else {
+        buffer.Put(c);
+    }
+}
+
+void SimpleXML::OnInTag(char c) {
+    if (c == '>') {
+        state = Pop();
+        DoStartElement(element_name, attributes);
+        ++depth;
+        FinishStartTag();
+    } else if (c == '/') {
+        state = SimpleXML_EmptyTagEnd;
+    } else if (c != ' ' && c != '\t') {
+        buffer.Truncate(0);
+        buffer.Put(c);
+        state = SimpleXML_AttributeName;
+    }
+}
+
+void SimpleXML::OnAttributeName(char c) {
+    if (c == ' ' || c == '\t' || c == '=') {
+        attribute_name = buffer;
+        buffer.Truncate(0);
+        state = c == '=' ? SimpleXML_BeforeValue : SimpleXML_AfterAttributeName;
+    } else {
+        buffer.Put(c);
+    }
+}
+
+void SimpleXML::OnAfterAttributeName(char c) {
+    if (c == '=')
+        state = SimpleXML_BeforeValue;
+}
+
+void SimpleXML::OnBeforeValue(char c) {
+    if (c == '"' || c == '\'') {
+        quote = c;
+        attribute_value.Truncate(0);
+        state = SimpleXML_AttributeValue;
+    }
+}
+
+void SimpleXML::OnAttributeValue(char c) {
+    if (c == quote) {
+        attributes.AddPair(attribute_name.c_str(), attribute_name.Length(), attribute_value.c_str(),
+                           attribute_value.Length());
+        attribute_name.Truncate(0);
+        attribute_value.Truncate(0);
+        state = SimpleXML_InTag;
+    } else if (!keep_whitespace && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+        attribute_value.Put(' ');
+    } else if (c == '&') {
+        Push(SimpleXML_AttributeValue);
+        entity.Truncate(0);
+        entity_line = line;
+        state = SimpleXML_Entity;
+    } else {
+        attribute_value.Put(c);
+    }
+}
+
+void SimpleXML::OnEntity(char c) {
+    if (c == ';') {
+        state = Pop();
+        DecodeEntity();
+        return;
+    }
+    // No entity name holds these: the "&" that started it stood alone.
+    if (bare_ampersand_line == 0 && (c == quote || c == '<' || c == '>' || c == ' ' || c == '\n' || c == '\t'))
+        bare_ampersand_line = entity_line;
+    entity.Put(c);
+}
+
+void SimpleXML::OnEmptyTagEnd(char) {
+    // The character after "/" is consumed whatever it is.
+    if (element_name.IsEmpty())
+        element_name = buffer;
+    DoStartElement(element_name, attributes);
+    DoEndElement(element_name);
+    if (depth == 0) {
+        state = SimpleXML_Complete;
+    } else {
+        buffer.Truncate(0);
+        FinishStartTag();
+        state = Pop();
+    }
+}
+
+void SimpleXML::OnEndTagName(char c) {
+    if (c == '>') {
+        state = Pop();
+        element_name = buffer;
+        buffer.Truncate(0);
+        --depth;
+        if (depth == 0)
+            state = SimpleXML_Complete;
+        DoEndElement(element_name);
+        element_name.Truncate(0);
+    } else {
+        buffer.Put(c);
+    }
+}
+
+void SimpleXML::OnComment(char c) {
+    if (c == '>' && EndsWith(buffer, "--", 2)) {
+        buffer.Truncate(0);
+        state = Pop();
+    } else {
+        buffer.Put(c);
+    }
+}
+
+void SimpleXML::OnCData(char c) {
+    if (c == '>' && EndsWith(buffer, "]]", 2)) {
+        buffer.Truncate(buffer.Length() - 2);
+        DoText(buffer);
+        buffer.Truncate(0);
+        state = Pop();
+    } else {
+        buffer.Put(c);
+    }
+}
+
+void SimpleXML::OnSkip(char c) {
+    if (c == '>') {
+        bool was_empty = state_stack.count == 0;
+        SimpleXML_State previous = Pop();
+        state = (was_empty || previous == SimpleXML_Content) ? SimpleXML_Prolog : previous;
     }
 }
 

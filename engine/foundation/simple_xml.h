@@ -131,6 +131,13 @@ public:
     // still counted and honoured, without more storage.
     static constexpr int kMaxSectionDepth = 8;
 
+    // The line of the first "&" in an attribute value that starts no entity
+    // (its name ran into a quote, a tag bracket, a space or a line break, or
+    // to the end of the text); 0 when there was none. Such an "&" swallows
+    // the text up to the next ";", which usually leaves the document
+    // unclosed: a reader can name the real cause. Valid after Parse.
+    int BareAmpersandLine() const { return bare_ampersand_line; }
+
 protected:
     // Read-only for subclasses: the position of the character being read
     // (1-based line; column within the line) and the open element count.
@@ -155,8 +162,25 @@ private:
     };
 
     void Reset();
-    // Feeds one character (line ends already folded to "\n").
+    // Feeds one character (line ends already folded to "\n") to the
+    // handler of the current state.
     void Step(char c);
+    // One handler per SimpleXML_State.
+    void OnContent(char c);
+    void OnEntity(char c);
+    void OnStartTagName(char c);
+    void OnEndTagName(char c);
+    void OnTagOpen(char c);
+    void OnAttributeName(char c);
+    void OnAfterAttributeName(char c);
+    void OnBeforeValue(char c);
+    void OnAttributeValue(char c);
+    void OnInTag(char c);
+    void OnEmptyTagEnd(char c);
+    void OnComment(char c);
+    void OnSkip(char c);
+    void OnProlog(char c);
+    void OnCData(char c);
     // How many characters from `p` on the current state would only append
     // to its work buffer or skip, none of them a line end.
     size_t OrdinaryRun(const char* p) const;
@@ -173,6 +197,8 @@ private:
     bool after_cr = false;
     char quote = '"';
     WorkString entity;
+    int entity_line = 0;          // line of the "&" of the entity being read
+    int bare_ampersand_line = 0;  // see BareAmpersandLine
     TString element_name;
     TString attribute_name;
     WorkString attribute_value;

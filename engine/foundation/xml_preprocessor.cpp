@@ -315,8 +315,29 @@ unsigned Replace(TString& text, const TString& name, const TString& body, unsign
 
 }  // namespace
 
+bool IncludeNameStaysInside(const char* name) {
+    if (!name || !*name || name[0] == '/' || name[0] == '\\')
+        return false;
+    // No component may be "..": "a/../b" could be allowed, but nothing in
+    // the data needs it and refusing every ".." keeps the rule obvious.
+    for (const char* p = name; *p;) {
+        const char* end = p;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 bool ResourceIncludeSource::ReadInclude(const TString& name, TString& text) const {
     text.Clear();
+    if (!IncludeNameStaysInside(name.c_str())) {
+        std::fprintf(stderr, "zubrik: #include %s refused: the name leads out of the data folder\n",
+                     name.c_str());
+        return false;
+    }
     unsigned char* data = nullptr;
     unsigned size = 0;
     if (!LoadFile(name.c_str(), data, size, PathID::Resources, true))
@@ -337,7 +358,7 @@ unsigned ReplaceWithParams(TString& text, const TString& name, const TString& bo
     return Replace(text, name, body, counter, bounded, out, expansion);
 }
 
-void PreprocessString(TString& text, const PreprocessIncludeSource& includes) {
+void PreprocessString(TString& text, const PreprocessIncludeSource& includes, const char* source) {
     if (Find(text.c_str(), text.Length(), 0, kInclude, kIncludeLength) != kNotFound) {
         IncludeRun run{includes};
         std::string expanded;
@@ -347,25 +368,44 @@ void PreprocessString(TString& text, const PreprocessIncludeSource& includes) {
 
     Array<define*, DeletePolicy_Delete> defines;
     CollectDefinitions(text, defines);
+    if (defines.count == 0)
+        return;
 
     std::string out;
     std::string expansion;
+    u64 work = 0;  // bytes of text searched so far
     for (unsigned pass = 0; pass < kMaxSubstitutionPasses; ++pass) {
         unsigned replaced = 0;
         for (define* d : defines) {
+            // Every Replace searches the whole text once for its name.
+            work += text.Length();
+            if (work > kMaxPreprocessWork) {
+                std::fprintf(stderr,
+                             "zubrik: %s: the definitions take too much work to expand (more than %u MiB of "
+                             "text searched); expansion stopped\n",
+                             source, kMaxPreprocessWork >> 20);
+                return;
+            }
             bool bounded = false;
             replaced += Replace(text, d->name, d->body, d->counter, bounded, out, expansion);
-            if (bounded)
+            if (bounded) {
+                std::fprintf(stderr, "zubrik: %s: the definitions expand beyond %u MiB; expansion stopped\n",
+                             source, kMaxPreprocessedLength >> 20);
                 return;
+            }
         }
         if (replaced == 0)
             return;
     }
+    std::fprintf(stderr,
+                 "zubrik: %s: the definitions still change the text after %u passes (one may use itself); "
+                 "expansion stopped\n",
+                 source, kMaxSubstitutionPasses);
 }
 
-void PreprocessString(TString& text) {
+void PreprocessString(TString& text, const char* source) {
     ResourceIncludeSource resources;
-    PreprocessString(text, resources);
+    PreprocessString(text, resources, source);
 }
 
 }  // namespace KX

@@ -21,10 +21,17 @@
 // Input that would never settle is bounded: includes nest at most
 // kMaxIncludeDepth deep (a deeper "#include" inserts nothing) and at most
 // kMaxIncludes files are inserted in all; substitution stops after
-// kMaxSubstitutionPasses passes; and no step lets the text grow beyond
-// kMaxPreprocessedLength bytes (an include that would is not inserted, a
-// replacement that would ends the substitution). In every case the text ends
-// as it stands at that moment. Main thread only.
+// kMaxSubstitutionPasses passes or once kMaxPreprocessWork bytes of text have
+// been searched (each definition of each pass searches the whole text once);
+// and no step lets the text grow beyond kMaxPreprocessedLength bytes (an
+// include that would is not inserted, a replacement that would ends the
+// substitution). In every case the text ends as it stands at that moment;
+// a substitution stopped by a bound says so on standard error, naming the
+// source.
+//
+// Include names are relative to the resource folder and must stay in it:
+// an absolute name or one with a ".." component inserts nothing and is
+// reported. Main thread only.
 #pragma once
 
 #include "engine/foundation/tstring.h"
@@ -36,6 +43,10 @@ constexpr unsigned kMaxIncludeDepth = 16;
 constexpr unsigned kMaxIncludes = 1024;
 constexpr unsigned kMaxSubstitutionPasses = 64;
 constexpr u32 kMaxPreprocessedLength = 4u * 1024u * 1024u;  // bytes
+// Text searched by all substitution passes together. The game's files need
+// well under 1 MiB; 300 definitions over 1 MiB of text would need 300 MiB
+// for one pass.
+constexpr u32 kMaxPreprocessWork = 64u * 1024u * 1024u;  // bytes
 
 // Where "#include" finds its files.
 class PreprocessIncludeSource {
@@ -55,10 +66,14 @@ public:
 };
 
 // Runs the three steps on `text` in place, reading includes from the
-// resource folder.
-void PreprocessString(TString& text);
+// resource folder; messages name `source` (the file the text came from).
+void PreprocessString(TString& text, const char* source = "text");
 // The same with includes read from `includes`.
-void PreprocessString(TString& text, const PreprocessIncludeSource& includes);
+void PreprocessString(TString& text, const PreprocessIncludeSource& includes, const char* source = "text");
+
+// True when the include name `name` stays inside the folder it is relative
+// to: not empty, not absolute, no ".." component.
+bool IncludeNameStaysInside(const char* name);
 
 // Replaces every occurrence of `name` (exact, case-sensitive substring) in
 // `text` and returns how many were replaced. An occurrence directly followed

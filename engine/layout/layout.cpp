@@ -239,34 +239,75 @@ void Layout::RunParticleCommand(const Layout_Variable& action, const TString& ex
 
 // The expression language: the first character chooses the operation, the
 // operand follows ("$name" reads a variable). Results that are numbers are
-// printed back with "%f" / "%d" / "%lld".
+// printed back with "%f" / "%d" / "%lld". SetVariable works in three named
+// steps: ParseExpression (what is asked), the operand lookups (which may
+// create variables), and EvaluateOperator / EvaluateQuery (the new text).
+Layout_Expression ParseExpression(const char* e) {
+    Layout_Expression ex;
+    ex.op = e[0];
+    if (ex.op == '\0')
+        return ex;
+    ex.operand = e + 1;
+    if (ex.op == '?') {
+        ex.query = e[1];
+        ex.query_argument = ex.query ? e + 2 : e + 1;
+    }
+    ex.copies_variable = ex.op == '$' || (ex.op == '?' && ex.query == '=');
+    return ex;
+}
+
+TString Layout::ReadOperand(const Layout_Expression& ex) {
+    if (ex.op == '\0')
+        return TString();
+    if (ex.operand[0] == '$')
+        return FindVariable(GenerateHashFromString(ex.operand + 1))->text;
+    return TString(ex.operand);
+}
+
+TString Layout::ReadCopiedVariable(const Layout_Expression& ex) {
+    if (ex.op == '$')
+        return FindVariable(GenerateHashFromString(ex.operand))->text;
+    // "?=name" copies the variable name; "?=$name" the variable whose name
+    // the variable name holds.
+    const char* rest = ex.query_argument;
+    if (rest[0] == '$') {
+        const TString indirect = FindVariable(GenerateHashFromString(rest + 1))->text;
+        return FindVariable(GenerateHashFromString(indirect.c_str()))->text;
+    }
+    return FindVariable(GenerateHashFromString(rest))->text;
+}
+
 void Layout::SetVariable(u32 var_name, const TString& expression, bool make_default,
                          Layout_Variable* action) {
     if (action && action->command) {
         RunParticleCommand(*action, expression);
         return;
     }
-    Layout_Variable* target = Target(var_name, action);
-    const char* e = expression.c_str();
-    const char op = e[0];
-    // Operand: the text after the operator character; "$name" reads a
-    // variable. The lookup may create a variable and move the table, so
+    // 1. What is asked.
+    const Layout_Expression ex = ParseExpression(expression.c_str());
+    // 2. The operands. A lookup may create a variable and move the table, so
     // the target is looked up again afterwards.
-    TString operand;
-    if (op != '\0') {
-        const char* rest = e + 1;
-        if (rest[0] == '$') {
-            const u32 generation = variable_generation;
-            operand = FindVariable(GenerateHashFromString(rest + 1))->text;
-            if (generation != variable_generation)
-                target = Target(var_name, action);
-        } else {
-            operand = rest;
-        }
-    }
-    TString& v = target->text;
+    Layout_Variable* target = Target(var_name, action);
+    const u32 generation = variable_generation;
+    const TString operand = ReadOperand(ex);
+    const TString copied = ex.copies_variable ? ReadCopiedVariable(ex) : TString();
+    if (generation != variable_generation)
+        target = Target(var_name, action);
+    // 3. The new text.
+    if (ex.copies_variable)
+        target->text = copied;
+    else if (ex.op == '?')
+        EvaluateQuery(ex, target->text);
+    else
+        EvaluateOperator(ex, operand, expression, target->text);
+    if (make_default)
+        target->default_text = target->text;
+}
+
+void Layout::EvaluateOperator(const Layout_Expression& ex, const TString& operand, const TString& expression,
+                              TString& v) {
     const double current = std::atof(v.c_str());
-    switch (op) {
+    switch (ex.op) {
     case '=':
         v = operand;
         break;
@@ -293,8 +334,8 @@ void Layout::SetVariable(u32 var_name, const TString& expression, bool make_defa
         break;
     }
     case '%':
-        if (e[1] == '%') {
-            const char* key = e + 2;
+        if (ex.operand[0] == '%') {
+            const char* key = ex.operand + 1;
             v = services.locale ? services.locale->GetByNameDirect(key) : TString::EmptyString();
         } else {
             const int divisor = std::atoi(operand.c_str());
@@ -324,117 +365,95 @@ void Layout::SetVariable(u32 var_name, const TString& expression, bool make_defa
     case '~':
         PrintFloat(v, 1.0 - std::atof(operand.c_str()));
         break;
-    case '$': {
-        const u32 generation = variable_generation;
-        TString copy = FindVariable(GenerateHashFromString(e + 1))->text;
-        if (generation != variable_generation)
-            target = Target(var_name, action);
-        target->text = copy;
-        break;
-    }
-    case '?': {
-        const char f = e[1];
-        const char* rest = f ? e + 2 : e + 1;
-        Layout_AnimationItem* ai = current_animation_item;
-        switch (f) {
-        case '+':
-            PrintFloat(v, std::fabs(current));
-            break;
-        case '=': {
-            const u32 generation = variable_generation;
-            TString copy;
-            if (rest[0] == '$') {
-                TString indirect = FindVariable(GenerateHashFromString(rest + 1))->text;
-                copy = FindVariable(GenerateHashFromString(indirect.c_str()))->text;
-            } else {
-                copy = FindVariable(GenerateHashFromString(rest))->text;
-            }
-            if (generation != variable_generation)
-                target = Target(var_name, action);
-            target->text = copy;
-            break;
-        }
-        case '_': {
-            double t;
-            if (rest[0] == '_')
-                t = static_cast<double>(std::strtoll(rest + 1, nullptr, 10));
-            else
-                t = static_cast<float>(std::atof(rest));
-            const double k = std::fmin(1.0, 7.0 * frame_time);
-            PrintFloat(v, current + (t - current) * k);
-            break;
-        }
-        case 'a':
-            PrintFloat(v, frame_time);
-            break;
-        case 'c':
-            if (current > 1.0)
-                PrintFloat(v, 1.0);
-            else if (current <= 0.0)
-                PrintFloat(v, 0.0);
-            break;
-        case 'g':
-            if (rest[0] == 'l')
-                v.Printf("%d", static_cast<int>(std::strlen(rest + 1)));
-            break;
-        case 'i': {
-            const double r = current > 0 ? current + 0.5 : current - 0.5;
-            const long long n = std::isfinite(r) && std::fabs(r) < 9.2e18 ? static_cast<long long>(r) : 0;
-            PrintInt(v, n);
-            break;
-        }
-        case 'l': {
-            const int n = std::atoi(rest);
-            const u32 keep = n > 0 ? static_cast<u32>(n) : 0u;
-            if (v.Length() > keep)
-                v.Truncate(keep);
-            break;
-        }
-        case 'r': {
-            const unsigned m = static_cast<unsigned>(std::atoi(rest));
-            const unsigned r = BuiltInRandomGenerator.Rand();
-            // A zero modulus gives 0 instead of a division fault.
-            v.Printf("%d", static_cast<int>(m ? r % m : 0u));
-            break;
-        }
-        case 's':
-            if (rest[0] == 'x')
-                PrintFloat(v, std::fmin(std::fmax(current, view[0]), view[2]));
-            else if (rest[0] == 'y')
-                PrintFloat(v, std::fmin(std::fmax(current, view[1]), view[3]));
-            else
-                PrintFloat(v, current);
-            break;
-        case 't':
-            PrintFloat(v, interpolation_factor);
-            break;
-        case 'x':
-        case 'y': {
-            if (!ai)
-                break;
-            const int axis = f == 'x' ? 0 : 1;
-            const float point = ai->drag_last[axis];
-            if (rest[0] == 'l')
-                PrintFloat(v, point - ai->final_position[axis]);
-            else if (rest[0] == 'r')
-                PrintFloat(v, point + ai->drag_start[axis]);
-            else if (rest[0] == 'd')
-                PrintFloat(v, ai->drag_delta[axis]);
-            else
-                PrintFloat(v, point);
-            break;
-        }
-        default:
-            break;
-        }
-        break;
-    }
     default:
         v = expression;
         break;
     }
-    if (make_default)
-        target->default_text = target->text;
+}
+
+void Layout::EvaluateQuery(const Layout_Expression& ex, TString& v) {
+    const double current = std::atof(v.c_str());
+    const char* rest = ex.query_argument;
+    switch (ex.query) {
+    case '+':
+        PrintFloat(v, std::fabs(current));
+        break;
+    case '_': {
+        double t;
+        if (rest[0] == '_')
+            t = static_cast<double>(std::strtoll(rest + 1, nullptr, 10));
+        else
+            t = static_cast<float>(std::atof(rest));
+        const double k = std::fmin(1.0, 7.0 * frame_time);
+        PrintFloat(v, current + (t - current) * k);
+        break;
+    }
+    case 'a':
+        PrintFloat(v, frame_time);
+        break;
+    case 'c':
+        if (current > 1.0)
+            PrintFloat(v, 1.0);
+        else if (current <= 0.0)
+            PrintFloat(v, 0.0);
+        break;
+    case 'g':
+        if (rest[0] == 'l')
+            v.Printf("%d", static_cast<int>(std::strlen(rest + 1)));
+        break;
+    case 'i': {
+        const double r = current > 0 ? current + 0.5 : current - 0.5;
+        const long long n = std::isfinite(r) && std::fabs(r) < 9.2e18 ? static_cast<long long>(r) : 0;
+        PrintInt(v, n);
+        break;
+    }
+    case 'l': {
+        const int n = std::atoi(rest);
+        const u32 keep = n > 0 ? static_cast<u32>(n) : 0u;
+        if (v.Length() > keep)
+            v.Truncate(keep);
+        break;
+    }
+    case 'r': {
+        const unsigned m = static_cast<unsigned>(std::atoi(rest));
+        const unsigned r = BuiltInRandomGenerator.Rand();
+        // A zero modulus gives 0 instead of a division fault.
+        v.Printf("%d", static_cast<int>(m ? r % m : 0u));
+        break;
+    }
+    case 's':
+        if (rest[0] == 'x')
+            PrintFloat(v, std::fmin(std::fmax(current, view[0]), view[2]));
+        else if (rest[0] == 'y')
+            PrintFloat(v, std::fmin(std::fmax(current, view[1]), view[3]));
+        else
+            PrintFloat(v, current);
+        break;
+    case 't':
+        PrintFloat(v, interpolation_factor);
+        break;
+    case 'x':
+    case 'y':
+        EvaluatePointerQuery(ex.query == 'x' ? 0 : 1, rest, v);
+        break;
+    default:
+        break;
+    }
+}
+
+void Layout::EvaluatePointerQuery(int axis, const char* rest, TString& v) {
+    const Layout_AnimationItem* ai = current_animation_item;
+    if (!ai)
+        return;
+    const float point = ai->drag_last[axis];
+    if (rest[0] == 'l')
+        PrintFloat(v, point - ai->final_position[axis]);
+    else if (rest[0] == 'r')
+        PrintFloat(v, point + ai->drag_start[axis]);
+    else if (rest[0] == 'd')
+        PrintFloat(v, ai->drag_delta[axis]);
+    else
+        PrintFloat(v, point);
 }
 
 // ---- callback ----------------------------------------------------------------

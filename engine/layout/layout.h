@@ -52,6 +52,20 @@ struct LayoutServices {
 
 constexpr u32 kMaxLayoutVariables = 256;
 
+// A variable expression as read, before anything is looked up or computed
+// (Layout::SetVariable). The pointers point into the expression's text and
+// live as long as it.
+struct Layout_Expression {
+    char op = '\0';                 // the operation: the first character ('\0': empty)
+    const char* operand = "";       // the text after the operation character
+    char query = '\0';              // for "?": the character that names the query
+    const char* query_argument = "";  // for "?": the text after the query character
+    bool copies_variable = false;   // "$name" and "?=name": the text of another variable
+};
+
+// Reads `expression` (not null) into its parts.
+Layout_Expression ParseExpression(const char* expression);
+
 using LayoutCallback = ClosureDispatcher_2<Layout_Object*, const TString&>;
 
 class Layout : public StateLayout {
@@ -197,6 +211,16 @@ private:
     Layout_Variable overflow_variable;
     Layout_Variable* Target(u32 name, Layout_Variable* action);
     void RunParticleCommand(const Layout_Variable& action, const TString& expression);
+    // The steps of SetVariable after parsing: the operand's text ("$name"
+    // reads that variable, creating it when missing), the text a copying
+    // expression takes, and the new text of the target `v`.
+    TString ReadOperand(const Layout_Expression& ex);
+    TString ReadCopiedVariable(const Layout_Expression& ex);
+    void EvaluateOperator(const Layout_Expression& ex, const TString& operand, const TString& expression,
+                          TString& v);
+    void EvaluateQuery(const Layout_Expression& ex, TString& v);
+    // "?x" / "?y" queries: the pointer on `axis` (0 x, 1 y) of the current item.
+    void EvaluatePointerQuery(int axis, const char* rest, TString& v);
 };
 
 }  // namespace KX

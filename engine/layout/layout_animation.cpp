@@ -1,7 +1,9 @@
 #include "engine/layout/layout_animation.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/app/input.h"
 #include "engine/foundation/hash.h"
@@ -172,20 +174,44 @@ void Layout_If::Compile() {
                 layout->BufferMusic(GenerateHashFromString(m.c_str()));
         }
     }
-    for (u32 i = 1; i + 1 < n; ++i) {
-        const Layout_Key* prev = keys[i - 1];
-        for (u32 j = i + 1; j < n; ++j) {
-            const float den = keys[j]->start - prev->start;
-            const float f = den > 0.000001f ? (keys[i]->start - prev->start) / den : 1.0f;
-            keys[i]->values.InterpolateUnused(prev->values, keys[j]->values, f);
-        }
-    }
+    FillGapsBetweenKeys();
     for (u32 i = 1; i < n; ++i)
         keys[i]->values.SetUnusedValues(keys[i - 1]->values);
     for (int e = 0; e < kLayoutEventCount; ++e)
         if (event_sounds[e])
             layout->BufferSound(event_sounds[e]);
     branches.Compile();
+}
+
+void Layout_If::FillGapsBetweenKeys() {
+    const u32 n = keys.count;
+    if (n < 3)
+        return;
+    // next[g]: the first key after the current one that sets group g as
+    // written (keys after the current one are not filled yet), n for none.
+    // Walking the keys backwards keeps it current in constant time per key,
+    // so a long list costs linear work, not one scan of the rest per key.
+    std::vector<std::array<u32, kLayoutGroupCount>> next_setting(n);
+    std::array<u32, kLayoutGroupCount> next;
+    next.fill(n);
+    for (u32 i = n; i-- > 0;) {
+        next_setting[i] = next;
+        for (int g = 0; g < kLayoutGroupCount; ++g)
+            if (keys[i]->values.Has(g))
+                next[g] = i;
+    }
+    for (u32 i = 1; i + 1 < n; ++i) {
+        const Layout_Key* prev = keys[i - 1];
+        Layout_Values& values = keys[i]->values;
+        for (int g = 0; g < kLayoutGroupCount; ++g) {
+            const u32 j = next_setting[i][g];
+            if (j >= n)
+                continue;
+            const float den = keys[j]->start - prev->start;
+            const float f = den > 0.000001f ? (keys[i]->start - prev->start) / den : 1.0f;
+            values.InterpolateUnusedGroup(g, prev->values, keys[j]->values, f);
+        }
+    }
 }
 
 void Layout_If::Reset() {
@@ -745,9 +771,38 @@ void Layout_Animation::FocusNext(int direction) {
     }
 }
 
+void Layout_Animation::FocusFromEdge(float angle) {
+    // Entering a screen with an arrow takes the item at the edge the arrow
+    // comes from: right the leftmost, left the rightmost, down the topmost,
+    // up the bottommost (ties: the earlier in the list).
+    const bool right = angle > 45.0f && angle < 135.0f;
+    const bool left = angle < -45.0f && angle > -135.0f;
+    const bool down = !right && !left && (angle >= 135.0f || angle <= -135.0f);
+    // Along x for right and left, along y (growing downwards) otherwise.
+    const int axis = right || left ? 0 : 1;
+    const float sign = right || down ? 1.0f : -1.0f;
+    Layout_AnimationItem* best = nullptr;
+    float best_value = 0.0f;
+    for (u32 i = 0; i < items.count; ++i) {
+        Layout_AnimationItem* c = items[i];
+        if (!c->Has(StateFlag_Focusable) || !c->Has(StateFlag_Clickable) || !c->IsVisible())
+            continue;
+        // The smallest coordinate along the arrow (times its sign) wins.
+        const float v = sign * c->final_position[axis];
+        if (!best || v < best_value) {
+            best = c;
+            best_value = v;
+        }
+    }
+    if (best)
+        SetFocusedItem(best);
+    else
+        FocusNext(0);
+}
+
 void Layout_Animation::FindNearestFocusItemFromCurrent(float angle) {
     if (!focused_item) {
-        FocusNext(0);
+        FocusFromEdge(angle);
         return;
     }
     Layout_AnimationItem* best = nullptr;

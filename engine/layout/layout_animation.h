@@ -115,6 +115,10 @@ public:
 
 private:
     void RunArrival(Layout_Key* key);
+    // Gives every key a group it does not set but its neighbours do: the
+    // value between the key before and the next key that sets the group, by
+    // the keys' start times. Linear in the number of keys.
+    void FillGapsBetweenKeys();
 };
 
 // Bits of Layout_AnimationItem::state_flags.
@@ -199,8 +203,14 @@ public:
     // +1 forwards, 0 from the start) to the next item that can take the focus.
     void FocusNext(int direction);
     // Focuses the nearest candidate in the direction `angle` (degrees: 0 up,
-    // 90 right, 180 down, -90 left), else walks the list.
+    // 90 right, 180 down, -90 left), else walks the list. Without a focused
+    // item it focuses from the edge the arrow comes from (FocusFromEdge).
     void FindNearestFocusItemFromCurrent(float angle);
+    // Focuses the visible, clickable, focusable item at the edge opposite to
+    // `angle`: for right the leftmost, left the rightmost, down the topmost,
+    // up the bottommost; the first in the list on a tie. Walks the list when
+    // there is none.
+    void FocusFromEdge(float angle);
 
     u32 name;
     Layout* layout;

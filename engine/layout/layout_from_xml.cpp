@@ -199,9 +199,10 @@ bool LayoutFromXML::Load(Layout* target, const char* path, bool select_main) {
     file_name = target->file_path.c_str();
     unsigned char* data = nullptr;
     unsigned size = 0;
-    if (!path || !LoadFile(path, data, size, PathID::AsIs, false)) {
+    TString reason;
+    if (!path || !LoadFile(path, data, size, PathID::AsIs, false, &reason)) {
         line = 0;
-        Warn("cannot read the file");
+        Warn("cannot read the file: %s", path ? reason.c_str() : "no file name");
         return false;
     }
     TString text(reinterpret_cast<const char*>(data), size);
@@ -230,7 +231,7 @@ bool LayoutFromXML::LoadFromString(Layout* target, const char* text, bool select
     file_name = target->file_path.IsEmpty() ? "(text)" : target->file_path.c_str();
     layout = target;
     TString source(text ? text : "");
-    PreprocessString(source);
+    PreprocessString(source, file_name);
     ResetState();
     Parse(source.c_str());
     keep_whitespace = false;
@@ -239,7 +240,14 @@ bool LayoutFromXML::LoadFromString(Layout* target, const char* text, bool select
         failed = true;
     }
     if (!failed && !complete) {
-        Warn("the file ends before its root element is closed");
+        if (BareAmpersandLine() > 0) {
+            // The "&" took the rest of the text as an entity name: name it,
+            // not the unclosed root that follows from it.
+            line = BareAmpersandLine();
+            Warn("a bare \"&\" in an attribute value (write &amp;)");
+        } else {
+            Warn("the file ends before its root element is closed");
+        }
         failed = true;
     }
     if (failed) {
@@ -465,235 +473,294 @@ const T* Find(const T (&table)[N], u32 element) {
 
 }  // namespace
 
+// The elements that shape the file (items, groups, animations, branches,
+// keys) act wherever they stand; those of the whole layout only where no
+// key, item or value element of the same name took them. Each has one
+// handler; the tables are searched in order.
+const LayoutFromXML::ElementHandler LayoutFromXML::kStructureHandlers[] = {
+    {E("layout"), &LayoutFromXML::OnLayout},
+    {E("item"), &LayoutFromXML::OnItem},
+    {E("group"), &LayoutFromXML::OnGroup},
+    {E("animation"), &LayoutFromXML::OnAnimation},
+    {E("entry_time"), &LayoutFromXML::OnAnimationTime},
+    {E("start_delay"), &LayoutFromXML::OnAnimationTime},
+    {E("if"), &LayoutFromXML::OnBranch},
+    {E("ifnot"), &LayoutFromXML::OnBranch},
+    {E("ifle"), &LayoutFromXML::OnBranch},
+    {E("ifgt"), &LayoutFromXML::OnBranch},
+    {E("if_internet"), &LayoutFromXML::OnBranch},
+    {E("ifnot_internet"), &LayoutFromXML::OnBranch},
+    {E("if_onlinescores"), &LayoutFromXML::OnBranch},
+    {E("ifnot_onlinescores"), &LayoutFromXML::OnBranch},
+    {E("restart"), &LayoutFromXML::OnBranchTiming},
+    {E("continue_time"), &LayoutFromXML::OnBranchTiming},
+    {E("side_key"), &LayoutFromXML::OnBranchTiming},
+    {E("interpolation"), &LayoutFromXML::OnInterpolation},
+    {E("key"), &LayoutFromXML::OnKey},
+};
+
+const LayoutFromXML::ElementHandler LayoutFromXML::kLayoutHandlers[] = {
+    {E("coords"), &LayoutFromXML::OnCoords},
+    {E("coords_offset"), &LayoutFromXML::OnCoords},
+    {E("coords_zoom"), &LayoutFromXML::OnCoords},
+    {E("overscan"), &LayoutFromXML::OnLayoutSetting},
+    {E("color"), &LayoutFromXML::OnLayoutSetting},
+    {E("master_rotation"), &LayoutFromXML::OnLayoutSetting},
+    {E("master_rotation_pivot"), &LayoutFromXML::OnLayoutSetting},
+    {E("time_scale"), &LayoutFromXML::OnLayoutSetting},
+    {E("no_input_wait"), &LayoutFromXML::OnLayoutSetting},
+    {E("pass_input"), &LayoutFromXML::OnLayoutSetting},
+    {E("allow_return"), &LayoutFromXML::OnLayoutSetting},
+    {E("compile"), &LayoutFromXML::OnLayoutSetting},
+    {E("preload"), &LayoutFromXML::OnPreload},
+    {E("setvar"), &LayoutFromXML::OnLayoutVariable},
+};
+
 LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const StringPairs& attributes) {
-    const TString& id = attributes.ValueByNameI("id");
-    switch (hash) {
-    // ---- structure ----
-    case E("layout"):
-        layout->name = value;
+    if (const ElementHandler* h = Find(kStructureHandlers, hash))
+        return (this->*h->handle)(hash, value, attributes);
+    if (key && HandleKeyAction(hash, value, attributes))
         return Kind_Other;
-    case E("item"):
-        if (animation) {
-            if (value.IsEmpty()) {
-                Warn("animation item without a value");
-                return Kind_Other;
-            }
-            const u32 name_hash = Hash(value);
-            const auto found = definitions.find(name_hash);
-            Layout_Item* def = found != definitions.end() ? found->second : nullptr;
-            if (!def)
-                Warn("animation item \"%s\" has no item definition", value.c_str());
-            Layout_AnimationItem* ai = new Layout_AnimationItem(layout, name_hash, def);
-            if (!animation->items.Add(ai)) {
-                delete ai;
-                return Kind_Other;
-            }
-            animation->drawing_order.Add(ai);
-            animation_item = ai;
-            branch = nullptr;
-            key = nullptr;
-            values = nullptr;
-            implicit_open = false;
-            return Kind_AnimationItem;
-        }
-        if (id.IsEmpty()) {
-            Warn("item definition without an id");
-            return Kind_Other;
-        }
-        {
-            Layout_Item* it = new Layout_Item(layout, Hash(id));
-            const bool added = group ? group->children->Add(it) : layout->items.Add(it);
-            if (!added) {
-                delete it;
-                return Kind_Other;
-            }
-            definitions.emplace(it->name, it);
-            item = it;
-            values = &it->values;
-            for (float& c : vertex_color)
-                c = 1.0f;
-        }
-        return Kind_Item;
-    case E("group"): {
-        if (animation || id.IsEmpty())
-            return Kind_Other;
-        Layout_Item* g = new Layout_Item(layout, Hash(id));
-        g->children = new Array<Layout_Item*, DeletePolicy_Delete>();
-        if (!layout->items.Add(g)) {
-            delete g;
-            return Kind_Other;
-        }
-        definitions.emplace(g->name, g);
-        g->values.At(Group_Alpha, 0).value = 1.0f;
-        g->values.Mark(Group_Alpha);
-        item = group = g;
-        values = &g->values;
-        return Kind_Group;
-    }
-    case E("animation"): {
-        if (animation)
-            return Kind_Other;
-        Layout_Animation* a = new Layout_Animation(layout, Hash(id));
-        if (!layout->animations.Add(a)) {
-            delete a;
-            return Kind_Other;
-        }
-        animation = a;
-        return Kind_Animation;
-    }
-    case E("entry_time"):
-        if (animation)
-            animation->entry_time = static_cast<float>(std::atof(value.c_str()));
-        return Kind_Other;
-    case E("start_delay"):
-        if (animation)
-            animation->start_delay = static_cast<float>(std::atof(value.c_str()));
-        return Kind_Other;
-
-    // ---- branches ----
-    case E("if"):
-    case E("ifnot"):
-    case E("ifle"):
-    case E("ifgt"):
-    case E("if_internet"):
-    case E("ifnot_internet"):
-    case E("if_onlinescores"):
-    case E("ifnot_onlinescores"): {
-        if (!animation_item)
-            return Kind_Other;
-        if (branch_depth >= kMaxBranchDepth) {
-            Warn("branches nested deeper than %d; this one is ignored", kMaxBranchDepth);
-            return Kind_Other;
-        }
-        CloseImplicitBranch();
-        int comparison = LayoutIf_Equal;
-        switch (hash) {
-        case E("ifnot"): comparison = LayoutIf_NotEqual; break;
-        case E("ifle"): comparison = LayoutIf_Less; break;
-        case E("ifgt"): comparison = LayoutIf_Greater; break;
-        case E("if_internet"): comparison = LayoutIf_Internet; break;
-        case E("ifnot_internet"): comparison = LayoutIf_NoInternet; break;
-        case E("if_onlinescores"): comparison = LayoutIf_OnlineScores; break;
-        case E("ifnot_onlinescores"): comparison = LayoutIf_NoOnlineScores; break;
-        default: break;
-        }
-        u32 variable = id.IsEmpty() ? 0u : Hash(id);
-        if (comparison >= LayoutIf_Internet)
-            variable = 0xFFFFFFFFu;
-        Layout_If* b = BranchList()->AddIf(variable, value.c_str(), comparison, branch);
-        if (!b)
-            return Kind_Other;
-        branch = b;
-        ++branch_depth;
-        key = nullptr;
-        values = nullptr;
-        return Kind_Branch;
-    }
-    case E("restart"):
-        if (Layout_If* b = EnsureBranch())
-            b->restart = true;
-        return Kind_Other;
-    case E("continue_time"):
-        if (Layout_If* b = EnsureBranch())
-            b->continue_time = true;
-        return Kind_Other;
-    case E("side_key"):
-        if (Layout_If* b = EnsureBranch())
-            b->branch_time = static_cast<float>(std::atof(value.c_str()));
-        return Kind_Other;
-    case E("interpolation"):
-        interpolation = Hash(value);
-        return Kind_Other;
-    case E("key"): {
-        if (!animation_item || !EnsureBranch())
-            return Kind_Other;
-        Layout_Key* k = branch->AddKey(static_cast<float>(std::atof(value.c_str())), interpolation);
-        if (!k)
-            return Kind_Other;
-        key = k;
-        values = &k->values;
-        return Kind_Key;
-    }
-    default:
-        break;
-    }
-
-    if (key) {
-        switch (hash) {
-        case E("setvar"):
-            key->AddSetVar(id.c_str(), (TString("=") + value).c_str());
-            return Kind_Other;
-        case E("modvar"):
-            key->AddSetVar(id.c_str(), value.c_str());
-            return Kind_Other;
-        case E("time_offset"):
-            key->jump += static_cast<float>(std::atof(value.c_str()));
-            return Kind_Other;
-        case E("smooth_time"):
-            key->smooth_time = static_cast<float>(std::atof(value.c_str()));
-            return Kind_Other;
-        case E("wait_for"):
-            if (!id.IsEmpty()) {
-                key->wait_variable = Hash(id);
-                key->wait_value = value;
-            }
-            return Kind_Other;
-        case E("change_animation"):
-            key->change_animation = value;
-            return Kind_Other;
-        case E("sound"):
-            if (!value.IsEmpty())
-                key->sound = Hash(value);
-            return Kind_Other;
-        case E("music"):
-            key->music = value;
-            return Kind_Other;
-        case E("clear_music"):
-            key->halt_music = true;
-            return Kind_Other;
-        case E("to_front"):
-            key->to_front = true;
-            return Kind_Other;
-        case E("callback"):
-            key->callback_text = value;
-            return Kind_Other;
-        case E("picture"):
-            if (value == "*")
-                key->values.picture.Clear();
-            else
-                key->values.picture = value.c_str()[0] == '*' ? value.c_str() + 1 : value.c_str();
-            return Kind_Other;
-        default:
-            break;
-        }
-    }
-
     if (animation_item && !key && HandleAnimationItemProperty(hash, value, attributes))
         return Kind_Other;
     if (item && !animation_item && HandleItemProperty(hash, value))
         return Kind_Other;
     if (values && HandleValue(hash, value))
         return Kind_Other;
+    if (const ElementHandler* h = Find(kLayoutHandlers, hash))
+        return (this->*h->handle)(hash, value, attributes);
+    // Anything else: a known element that acts in another place (a key's
+    // "sound" outside a key...) or an unknown one, reported on opening.
+    return Kind_Other;
+}
 
-    // ---- layout level ----
+// ---- structure ----
+
+LayoutFromXML::Kind LayoutFromXML::OnLayout(u32, const TString& value, const StringPairs&) {
+    layout->name = value;
+    return Kind_Other;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnItem(u32, const TString& value, const StringPairs& attributes) {
+    if (animation)
+        return PlaceAnimationItem(value);
+    const TString& id = attributes.ValueByNameI("id");
+    if (id.IsEmpty()) {
+        Warn("item definition without an id");
+        return Kind_Other;
+    }
+    Layout_Item* it = new Layout_Item(layout, Hash(id));
+    const bool added = group ? group->children->Add(it) : layout->items.Add(it);
+    if (!added) {
+        delete it;
+        return Kind_Other;
+    }
+    definitions.emplace(it->name, it);
+    item = it;
+    values = &it->values;
+    for (float& c : vertex_color)
+        c = 1.0f;
+    return Kind_Item;
+}
+
+LayoutFromXML::Kind LayoutFromXML::PlaceAnimationItem(const TString& value) {
+    if (value.IsEmpty()) {
+        Warn("animation item without a value");
+        return Kind_Other;
+    }
+    const u32 name_hash = Hash(value);
+    const auto found = definitions.find(name_hash);
+    Layout_Item* def = found != definitions.end() ? found->second : nullptr;
+    if (!def)
+        Warn("animation item \"%s\" has no item definition", value.c_str());
+    Layout_AnimationItem* ai = new Layout_AnimationItem(layout, name_hash, def);
+    if (!animation->items.Add(ai)) {
+        delete ai;
+        return Kind_Other;
+    }
+    animation->drawing_order.Add(ai);
+    animation_item = ai;
+    branch = nullptr;
+    key = nullptr;
+    values = nullptr;
+    implicit_open = false;
+    return Kind_AnimationItem;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnGroup(u32, const TString&, const StringPairs& attributes) {
+    const TString& id = attributes.ValueByNameI("id");
+    if (animation || id.IsEmpty())
+        return Kind_Other;
+    Layout_Item* g = new Layout_Item(layout, Hash(id));
+    g->children = new Array<Layout_Item*, DeletePolicy_Delete>();
+    if (!layout->items.Add(g)) {
+        delete g;
+        return Kind_Other;
+    }
+    definitions.emplace(g->name, g);
+    g->values.At(Group_Alpha, 0).value = 1.0f;
+    g->values.Mark(Group_Alpha);
+    item = group = g;
+    values = &g->values;
+    return Kind_Group;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnAnimation(u32, const TString&, const StringPairs& attributes) {
+    if (animation)
+        return Kind_Other;
+    Layout_Animation* a = new Layout_Animation(layout, Hash(attributes.ValueByNameI("id")));
+    if (!layout->animations.Add(a)) {
+        delete a;
+        return Kind_Other;
+    }
+    animation = a;
+    return Kind_Animation;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnAnimationTime(u32 hash, const TString& value, const StringPairs&) {
+    if (animation) {
+        const float seconds = static_cast<float>(std::atof(value.c_str()));
+        (hash == E("entry_time") ? animation->entry_time : animation->start_delay) = seconds;
+    }
+    return Kind_Other;
+}
+
+// ---- branches and keys ----
+
+LayoutFromXML::Kind LayoutFromXML::OnBranch(u32 hash, const TString& value, const StringPairs& attributes) {
+    if (!animation_item)
+        return Kind_Other;
+    if (branch_depth >= kMaxBranchDepth) {
+        Warn("branches nested deeper than %d; this one is ignored", kMaxBranchDepth);
+        return Kind_Other;
+    }
+    CloseImplicitBranch();
+    int comparison = LayoutIf_Equal;
     switch (hash) {
-    case E("coords"): {
+    case E("ifnot"): comparison = LayoutIf_NotEqual; break;
+    case E("ifle"): comparison = LayoutIf_Less; break;
+    case E("ifgt"): comparison = LayoutIf_Greater; break;
+    case E("if_internet"): comparison = LayoutIf_Internet; break;
+    case E("ifnot_internet"): comparison = LayoutIf_NoInternet; break;
+    case E("if_onlinescores"): comparison = LayoutIf_OnlineScores; break;
+    case E("ifnot_onlinescores"): comparison = LayoutIf_NoOnlineScores; break;
+    default: break;
+    }
+    const TString& id = attributes.ValueByNameI("id");
+    u32 variable = id.IsEmpty() ? 0u : Hash(id);
+    if (comparison >= LayoutIf_Internet)
+        variable = 0xFFFFFFFFu;
+    Layout_If* b = BranchList()->AddIf(variable, value.c_str(), comparison, branch);
+    if (!b)
+        return Kind_Other;
+    branch = b;
+    ++branch_depth;
+    key = nullptr;
+    values = nullptr;
+    return Kind_Branch;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnBranchTiming(u32 hash, const TString& value, const StringPairs&) {
+    Layout_If* b = EnsureBranch();
+    if (!b)
+        return Kind_Other;
+    if (hash == E("restart"))
+        b->restart = true;
+    else if (hash == E("continue_time"))
+        b->continue_time = true;
+    else
+        b->branch_time = static_cast<float>(std::atof(value.c_str()));
+    return Kind_Other;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnInterpolation(u32, const TString& value, const StringPairs&) {
+    interpolation = Hash(value);
+    return Kind_Other;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnKey(u32, const TString& value, const StringPairs&) {
+    if (!animation_item || !EnsureBranch())
+        return Kind_Other;
+    Layout_Key* k = branch->AddKey(static_cast<float>(std::atof(value.c_str())), interpolation);
+    if (!k)
+        return Kind_Other;
+    key = k;
+    values = &k->values;
+    return Kind_Key;
+}
+
+bool LayoutFromXML::HandleKeyAction(u32 hash, const TString& value, const StringPairs& attributes) {
+    const TString& id = attributes.ValueByNameI("id");
+    switch (hash) {
+    case E("setvar"):
+        key->AddSetVar(id.c_str(), (TString("=") + value).c_str());
+        return true;
+    case E("modvar"):
+        key->AddSetVar(id.c_str(), value.c_str());
+        return true;
+    case E("time_offset"):
+        key->jump += static_cast<float>(std::atof(value.c_str()));
+        return true;
+    case E("smooth_time"):
+        key->smooth_time = static_cast<float>(std::atof(value.c_str()));
+        return true;
+    case E("wait_for"):
+        if (!id.IsEmpty()) {
+            key->wait_variable = Hash(id);
+            key->wait_value = value;
+        }
+        return true;
+    case E("change_animation"):
+        key->change_animation = value;
+        return true;
+    case E("sound"):
+        if (!value.IsEmpty()) {
+            key->sound = Hash(value);
+            CheckResource("sound", value);
+        }
+        return true;
+    case E("music"):
+        key->music = value;
+        CheckResource("music", value);
+        return true;
+    case E("clear_music"):
+        key->halt_music = true;
+        return true;
+    case E("to_front"):
+        key->to_front = true;
+        return true;
+    case E("callback"):
+        key->callback_text = value;
+        return true;
+    case E("picture"):
+        if (value == "*") {
+            key->values.picture.Clear();
+        } else {
+            key->values.picture = value.c_str()[0] == '*' ? value.c_str() + 1 : value.c_str();
+            CheckResource("picture", key->values.picture);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- the whole layout ----
+
+LayoutFromXML::Kind LayoutFromXML::OnCoords(u32 hash, const TString& value, const StringPairs&) {
+    if (hash == E("coords")) {
         float c[4] = {0, 0, 0, 0};
         ScanFloats(value.c_str(), c, 4);
         for (int i = 0; i < 4; ++i)
             layout->coords[i] = layout->view[i] = c[i];
-        return Kind_Other;
-    }
-    case E("coords_offset"): {
+    } else if (hash == E("coords_offset")) {
         float c[2] = {0, 0};
         ScanFloats(value.c_str(), c, 2);
         layout->coords[0] -= c[0];
         layout->coords[2] -= c[0];
         layout->coords[1] -= c[1];
         layout->coords[3] -= c[1];
-        return Kind_Other;
-    }
-    case E("coords_zoom"): {
+    } else {
         const float s = (1.0f - static_cast<float>(std::atof(value.c_str()))) * 0.5f;
         const float w = layout->coords[2] - layout->coords[0];
         const float h = layout->coords[3] - layout->coords[1];
@@ -701,11 +768,15 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
         layout->coords[1] -= h * s;
         layout->coords[2] += w * s;
         layout->coords[3] += h * s;
-        return Kind_Other;
     }
+    return Kind_Other;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnLayoutSetting(u32 hash, const TString& value, const StringPairs&) {
+    switch (hash) {
     case E("overscan"):
         layout->overscan = true;
-        return Kind_Other;
+        break;
     case E("color"):
         if (!values) {
             Layout_Value c[4];
@@ -715,63 +786,81 @@ LayoutFromXML::Kind LayoutFromXML::Handle(u32 hash, const TString& value, const 
             for (int i = 0; i < 4; ++i)
                 layout->background_color[i] = c[i].value;
         }
-        return Kind_Other;
+        break;
     case E("master_rotation"):
         if (!values)
             layout->master_rotation = static_cast<float>(std::atof(value.c_str()));
-        return Kind_Other;
+        break;
     case E("master_rotation_pivot"):
         ScanFloats(value.c_str(), layout->rotation_centre, 2);
-        return Kind_Other;
+        break;
     case E("time_scale"):
         layout->time_scale = static_cast<float>(std::atof(value.c_str()));
-        return Kind_Other;
+        break;
     case E("no_input_wait"):
         layout->wait_for_idle_input = false;
-        return Kind_Other;
+        break;
     case E("pass_input"):
         layout->pass_input = true;
-        return Kind_Other;
+        break;
     case E("allow_return"):
         keep_whitespace = ParseBool(value);
-        return Kind_Other;
+        break;
     case E("compile"):
         layout->compile_after_loading = ParseBool(value);
-        return Kind_Other;
-    case E("preload"): {
-        if (value.IsEmpty())
-            return Kind_Other;
-        Resources* registry = layout->services.resources ? layout->services.resources : Resources::Access();
-        RefCounting* payload = registry->Activate(Hash(value));
-        if (!payload) {
-            Warn("preload: no resource \"%s\"", value.c_str());
-        } else if (layout->preloaded.IndexOf(payload) < 0) {
-            payload->AddRef();
-            if (!layout->preloaded.Add(payload))
-                payload->Release();
-        }
-        return Kind_Other;
-    }
-    case E("setvar"):
-        if (!id.IsEmpty())
-            layout->SetVariable(Hash(id), value, true, nullptr);
-        return Kind_Other;
-    // Known elements that only act in another place.
-    case E("callback"):
-    case E("picture"):
-    case E("modvar"):
-    case E("time_offset"):
-    case E("smooth_time"):
-    case E("wait_for"):
-    case E("change_animation"):
-    case E("sound"):
-    case E("music"):
-    case E("clear_music"):
-    case E("to_front"):
-        return Kind_Other;
+        break;
     default:
-        return Kind_Other;
+        break;
     }
+    return Kind_Other;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnPreload(u32, const TString& value, const StringPairs&) {
+    if (value.IsEmpty())
+        return Kind_Other;
+    RefCounting* payload = Registry()->Activate(Hash(value));
+    if (!payload) {
+        Warn("preload: no resource \"%s\"", value.c_str());
+    } else if (layout->preloaded.IndexOf(payload) < 0) {
+        payload->AddRef();
+        if (!layout->preloaded.Add(payload))
+            payload->Release();
+    }
+    return Kind_Other;
+}
+
+LayoutFromXML::Kind LayoutFromXML::OnLayoutVariable(u32, const TString& value, const StringPairs& attributes) {
+    const TString& id = attributes.ValueByNameI("id");
+    if (id.IsEmpty())
+        return Kind_Other;
+    const u32 name = Hash(id);
+    if (layout->VariableCount() >= kMaxLayoutVariables) {
+        bool known = false;
+        for (u32 i = 0; i < layout->VariableCount() && !known; ++i)
+            known = layout->VariableAt(i).name == name;
+        if (!known)
+            Warn("more than %u variables; \"%s\" is not kept", kMaxLayoutVariables, id.c_str());
+    }
+    layout->SetVariable(name, value, true, nullptr);
+    return Kind_Other;
+}
+
+Resources* LayoutFromXML::Registry() const {
+    return layout->services.resources ? layout->services.resources : Resources::Access();
+}
+
+void LayoutFromXML::CheckResource(const char* kind, const TString& name) {
+    // Names taken from a variable ("$name") are only known while playing.
+    if (name.IsEmpty() || name.c_str()[0] == '$')
+        return;
+    const Resources* registry = Registry();
+    const u32 id = Hash(name);
+    if (registry->Find(id))
+        return;
+    if (registry->FindMissing(id))
+        Warn("%s \"%s\": its file is missing", kind, name.c_str());
+    else
+        Warn("%s \"%s\" is not in res.xml", kind, name.c_str());
 }
 
 bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
@@ -794,15 +883,20 @@ bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
                 item->values.picture = value.c_str()[0] == '*' ? value.c_str() + 1 : value.c_str();
         } else {
             item->picture_id = Hash(value);
+            CheckResource("picture", value);
         }
         return true;
     case E("font"):
-        if (!value.IsEmpty())
+        if (!value.IsEmpty()) {
             item->font_id = Hash(value);
+            CheckResource("font", value);
+        }
         return true;
     case E("particles"):
-        if (!value.IsEmpty())
+        if (!value.IsEmpty()) {
             item->particles_id = Hash(value);
+            CheckResource("particles", value);
+        }
         return true;
     case E("text"):
         item->text = layout->Translate(value.c_str());
@@ -979,6 +1073,7 @@ bool LayoutFromXML::HandleAnimationItemProperty(u32 hash, const TString& value,
             return true;
         const int event = hash == E("enter_sound") ? 0 : hash == E("leave_sound") ? 1 : 2;
         (branch ? branch->event_sounds : ai->event_sounds)[event] = Hash(value);
+        CheckResource("sound", value);
         ai->state_flags |= StateFlag_Clickable;
         return true;
     }

@@ -29,6 +29,7 @@ class Layout_AnimationItem;
 class Layout_If;
 class Layout_If_Sections;
 class Layout_Item;
+class Resources;
 class Layout_Key;
 struct Layout_Values;
 
@@ -76,8 +77,39 @@ private:
 
     void ResetState();
     void Warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // One element; returns what it opened.
+    // One element; returns what it opened. The elements are looked up in
+    // tables of handlers (kStructureHandlers, kLayoutHandlers) around the
+    // per-context readers below.
     Kind Handle(u32 hash, const TString& value, const StringPairs& attributes);
+    using HandlerFunction = Kind (LayoutFromXML::*)(u32 hash, const TString& value, const StringPairs& attributes);
+    struct ElementHandler {
+        u32 element;  // hash of the element's name
+        HandlerFunction handle;
+    };
+    static const ElementHandler kStructureHandlers[];
+    static const ElementHandler kLayoutHandlers[];
+    Kind OnLayout(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnItem(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind PlaceAnimationItem(const TString& value);
+    Kind OnGroup(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnAnimation(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnAnimationTime(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnBranch(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnBranchTiming(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnInterpolation(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnKey(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnCoords(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnLayoutSetting(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnPreload(u32 hash, const TString& value, const StringPairs& attributes);
+    Kind OnLayoutVariable(u32 hash, const TString& value, const StringPairs& attributes);
+    // An element inside a key (variables, sounds, music, jumps...); false
+    // when `hash` is none of them.
+    bool HandleKeyAction(u32 hash, const TString& value, const StringPairs& attributes);
+    // Warns when the resource `name` of the given kind ("picture", "font",
+    // ...) is not in the registry; names taken from a variable are skipped.
+    void CheckResource(const char* kind, const TString& name);
+    // The registry the layout's resources come from.
+    Resources* Registry() const;
     bool HandleValue(u32 hash, const TString& value);
     bool HandleItemProperty(u32 hash, const TString& value);
     bool HandleAnimationItemProperty(u32 hash, const TString& value, const StringPairs& attributes);

@@ -63,17 +63,21 @@ void Layout_Values::SetUnusedValues(const Layout_Values& source) {
 
 void Layout_Values::InterpolateUnused(const Layout_Values& earlier, const Layout_Values& later,
                                       float f) {
-    for (int g = 0; g < kLayoutGroupCount; ++g) {
-        if (Has(g) || !earlier.Has(g) || !later.Has(g))
-            continue;
-        const LayoutGroupInfo& info = kGroupInfo[g];
-        for (int i = 0; i < info.count; ++i) {
-            const float a = earlier.v[info.first + i].value;
-            v[info.first + i].value = a + f * (later.v[info.first + i].value - a);
-            v[info.first + i].variable = 0;
-        }
-        Mark(g);
+    for (int g = 0; g < kLayoutGroupCount; ++g)
+        InterpolateUnusedGroup(g, earlier, later, f);
+}
+
+void Layout_Values::InterpolateUnusedGroup(int g, const Layout_Values& earlier, const Layout_Values& later,
+                                           float f) {
+    if (Has(g) || !earlier.Has(g) || !later.Has(g))
+        return;
+    const LayoutGroupInfo& info = kGroupInfo[g];
+    for (int i = 0; i < info.count; ++i) {
+        const float a = earlier.v[info.first + i].value;
+        v[info.first + i].value = a + f * (later.v[info.first + i].value - a);
+        v[info.first + i].variable = 0;
     }
+    Mark(g);
 }
 
 void Layout_Values::Interpolate(const Layout_Values& target, float f, u32 interpolation,

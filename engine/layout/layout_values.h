@@ -85,6 +85,8 @@ struct Layout_Values {
     // Groups not set here but set in both `earlier` and `later` become
     // earlier + f x (later - earlier), component by component, and are marked.
     void InterpolateUnused(const Layout_Values& earlier, const Layout_Values& later, float f);
+    // The same for group `g` alone.
+    void InterpolateUnusedGroup(int g, const Layout_Values& earlier, const Layout_Values& later, float f);
     // Moves this (the current values) towards `target` by `f` with the shape
     // `interpolation`; only groups set in `target` change. For "spline",
     // `after_next` and `after_after_next` are the values of the two keys

@@ -28,7 +28,9 @@ bool LocaleFromXML::Load(Locale& locale, const char* base_path, const char* lang
     const TString path = FileNameFor(base_path ? base_path : "", language);
     unsigned char* data = nullptr;
     unsigned size = 0;
-    if (!LoadFile(path.c_str(), data, size, PathID::AsIs, true)) {
+    TString reason;
+    if (!LoadFile(path.c_str(), data, size, PathID::AsIs, true, &reason)) {
+        std::fprintf(stderr, "zubrik: %s: locale file not read: %s\n", path.c_str(), reason.c_str());
         locale.Clear();
         return false;
     }
@@ -57,11 +59,17 @@ bool LocaleFromXML::LoadFromString(Locale& locale, const char* text) {
 }
 
 bool LocaleFromXML::Read(const char* text) {
+    document_complete = false;
     const bool ok = Parse(text);
     Free();
     locale.RemoveDuplicates();
+    if (ok && !document_complete)
+        std::fprintf(stderr, "zubrik: %s: the locale file ends before its root element is closed; "
+                             "the texts after that point are missing\n", source);
     return ok;
 }
+
+void LocaleFromXML::DoEndDocument() { document_complete = true; }
 
 bool LocaleFromXML::DoStartElement(const TString& name, const StringPairs& attributes) {
     if (!ShouldHandleStartElement(name, attributes))

@@ -12,7 +12,10 @@
 //
 // Bounds: files above kMaxLocaleFileSize bytes are refused and at most
 // kMaxLocaleEntries entries are kept, so a damaged file costs bounded memory;
-// both cases are reported on standard error naming the file.
+// both cases are reported on standard error naming the file, as are a file
+// that cannot be read (missing, empty, a folder or a FIFO: never waited on)
+// and one that ends before its root element closes (the texts read up to
+// there are kept).
 #pragma once
 
 #include "engine/foundation/simple_xml.h"
@@ -35,7 +38,7 @@ public:
 
     // Reads the file of `language` (see FileNameFor) into `locale`. A file
     // that cannot be read, is empty or too large clears the table and gives
-    // false; a scrambled file that fails to unscramble gives false and leaves
+    // false, with a message; a scrambled file that fails to unscramble gives false and leaves
     // the table unchanged; otherwise the table is replaced by the file's
     // entries and the result is true.
     static bool Load(Locale& locale, const char* base_path, const char* language);
@@ -44,6 +47,7 @@ public:
 
     bool DoStartElement(const TString& name, const StringPairs& attributes) override;
     bool DoEndElement(const TString& name) override;
+    void DoEndDocument() override;
 
 private:
     explicit LocaleFromXML(Locale& target, const char* source_name);
@@ -52,6 +56,7 @@ private:
     Locale& locale;
     const char* source;   // file name for messages
     bool truncated = false;
+    bool document_complete = false;  // the root element closed
 };
 
 }  // namespace KX

@@ -36,7 +36,9 @@ bool LocaleManager::HasLanguage(const char* language) const {
 void LocaleManager::Refresh() {
     const TString language = Settings::Access()->Get("language");
     const TString base = BasePath();
-    if (!LocaleFromXML::Load(*this, base.c_str(), language.c_str()))
+    // English stands in for a language whose file cannot be read; English
+    // itself is not read twice (nor reported twice).
+    if (!LocaleFromXML::Load(*this, base.c_str(), language.c_str()) && !(language == "en"))
         LocaleFromXML::Load(*this, base.c_str(), "en");
     if (manager)
         manager->RequestLayoutReload();

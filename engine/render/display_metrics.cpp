@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/render/ral.h"
+#include "engine/render/render_checks.h"
 
 namespace KX {
 
@@ -129,7 +130,10 @@ void BeginFrame(double aspect, bool fill) {
     RAL::Viewport(x, y, w, h);
 }
 
-void EndFrame() { RAL::SwapBuffers(); }
+void EndFrame() {
+    RenderChecks::EndOfFrame();
+    RAL::SwapBuffers();
+}
 
 void RestoreViewport() { RAL::Viewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
 

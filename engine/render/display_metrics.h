@@ -85,7 +85,8 @@ ScissorRect NormalizedScissorRect(const int view[4], float x, float y, float w, 
 // the whole logical size) and sends it with RAL::Viewport. `fill` uses the
 // whole logical size centred in the window regardless of `aspect`.
 void BeginFrame(double aspect, bool fill);
-// Presents the frame (RAL::SwapBuffers).
+// Checks the frame's OpenGL error flag in checking builds (RenderChecks::
+// EndOfFrame: an error ends the run), then presents it (RAL::SwapBuffers).
 void EndFrame();
 // Sends `viewport` again (after a caller changed the OpenGL viewport).
 void RestoreViewport();

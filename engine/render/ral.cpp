@@ -13,6 +13,7 @@
 #include "engine/foundation/matrix4x4.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/gl_calls.h"
+#include "engine/render/render_checks.h"
 
 namespace KX {
 
@@ -170,7 +171,7 @@ void InvalidateAndApply() {
 // ---- Static state ---------------------------------------------------------
 
 void* RAL::glContext = nullptr;
-OS4Window* RAL::aros_window = nullptr;
+RenderWindow* RAL::render_window = nullptr;
 u8* RAL::blank_cursor = nullptr;
 float RAL::current_color[4] = {1, 1, 1, 1};
 float RAL::applied_color[4] = {-1, -1, -1, -1};
@@ -221,6 +222,7 @@ int RAL::vsync = -1;
 int RAL::fullscreen = -1;
 int RAL::mouse_pointer_mode = RAL::Pointer_Visible;
 u32 RAL::clear_buffer_bit_mask = 0xFFFFFFFFu;
+const u32* RAL::vertex_count_source = nullptr;
 
 // ---- State setters --------------------------------------------------------
 
@@ -286,6 +288,7 @@ void RAL::EnableArray(int element, bool on) {
 
 void RAL::VertexPointer(int components, int type, int stride, const void* pointer) {
     SetArrayPointer(Array_Position, components, type, stride, pointer);
+    vertex_count_source = nullptr;
 }
 
 void RAL::TexCoordPointer(int components, int type, int stride, const void* pointer) {
@@ -455,14 +458,30 @@ void RAL::TransformCoord(Vector2D<float>& out, const Vector2D<float>& in, const 
 
 // ---- Drawing --------------------------------------------------------------
 
-void RAL::DrawArrays(int mode, int first, int count) {
+void RAL::DrawArrays(int mode, int first, int count, const char* file, int line,
+                     const char* function) {
+    const int length = vertex_count_source ? static_cast<int>(*vertex_count_source) : -1;
+    if (!RenderChecks::DrawFits(first, count, length, file, line, function))
+        return;
     PrepareDraw();
     gl.DrawArrays(Map(kVertexModes, mode), first, count);
+    RenderChecks::AfterDraw(file, line, function);
 }
 
-void RAL::DrawIndices(int mode, int count, int type, const void* indices) {
+void RAL::DrawIndices(int mode, int count, int type, const void* indices, const char* file,
+                      int line, const char* function) {
+    if (!RenderChecks::DrawFits(0, count, -1, file, line, function))
+        return;
     PrepareDraw();
     gl.DrawElements(Map(kVertexModes, mode), count, Map(kAttribTypes, type), indices);
+    RenderChecks::AfterDraw(file, line, function);
+}
+
+void RAL::SetVertexCountSource(const u32* count) { vertex_count_source = count; }
+
+void RAL::ForgetVertexCount(const u32* count) {
+    if (vertex_count_source == count)
+        vertex_count_source = nullptr;
 }
 
 void RAL::ApplyCurrentStates() {
@@ -798,6 +817,7 @@ void RAL::InitialRALStates() {
     for (VertexElementInfo& e : vertex_element_info)
         e.applied_pointer = nullptr;
     EnableArray(Array_Position);
+    vertex_count_source = nullptr;
 
     // 4. Default blending, flat shading, no depth writes.
     BlendFunc(Blend_SrcAlpha, Blend_OneMinusSrcAlpha);

@@ -34,9 +34,9 @@
 #include "engine/foundation/types.h"
 #include "engine/foundation/vector.h"
 
-class OS4Window;
-
 namespace KX {
+
+class RenderWindow;
 
 class RAL {
 public:
@@ -252,9 +252,25 @@ public:
 
     // Uploads the current matrix if changed, applies the cached state, uploads
     // the texture matrix if its factor changed, then glDrawArrays (VertexMode).
-    static void DrawArrays(int mode, int first, int count);
-    // As DrawArrays, then glDrawElements with `type` an AttribType.
-    static void DrawIndices(int mode, int count, int type, const void* indices);
+    // A draw with a negative `first` or `count`, or one running past the
+    // vertices written to the bound arrays (SetVertexCountSource), is refused: nothing
+    // is sent and RenderChecks reports the caller, whose file, line and
+    // function the compiler fills in (engine/render/render_checks.h).
+    static void DrawArrays(int mode, int first, int count, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
+    // As DrawArrays, then glDrawElements with `type` an AttribType; a
+    // negative `count` is refused the same way.
+    static void DrawIndices(int mode, int count, int type, const void* indices,
+                            const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                            const char* function = __builtin_FUNCTION());
+    // Where the count of vertices written to the arrays set last lives, for
+    // the range check of DrawArrays, which reads it at every draw (a list
+    // may be bound first and written afterwards); VertexList::Bind sets it
+    // to its own count. Setting the position pointer makes the count unknown
+    // again (null), and then only the signs of a draw are checked. The owner
+    // of `count` calls ForgetVertexCount(count) before it goes away.
+    static void SetVertexCountSource(const u32* count);
+    static void ForgetVertexCount(const u32* count);
     // Sends the differences between wanted and applied state.
     static void ApplyCurrentStates();
     // Clears the buffers of `bits` (ClearBits) allowed by clear_buffer_bit_mask;
@@ -341,10 +357,11 @@ public:
 
     // ---- Context and platform.
 
-    // Creates and makes current the OpenGL context on `window`, asks about a
+    // Creates and makes current the OpenGL context on `window` (which must
+    // outlive its use, until DestroyRAL or the next InitRAL), asks about a
     // software renderer, sets up the initial state. Returns the OpenGL version
     // text (owned by OpenGL, valid while the context lives) or null on failure.
-    static const char* InitRAL(OS4Window* window);
+    static const char* InitRAL(RenderWindow* window);
     // Software state to its start values, fixed OpenGL state sent, all cached
     // state invalidated and sent; ends with the application's own states
     // (SetApplicationStates).
@@ -366,7 +383,7 @@ public:
     // ---- Static state (initial value at program load in brackets).
 
     static void* glContext;                 // the OpenGL context [null]
-    static OS4Window* aros_window;          // platform window of the context [null]
+    static RenderWindow* render_window;     // the window of the context [null]
     static u8* blank_cursor;                // 256 zero bytes: invisible 16x16 pointer [null]
     static float current_color[4];          // [1,1,1,1]
     static float applied_color[4];          // [-1,-1,-1,-1]
@@ -406,6 +423,7 @@ public:
     static int fullscreen;                      // -1 unknown [-1]
     static int mouse_pointer_mode;              // [0]
     static u32 clear_buffer_bit_mask;           // GL buffer bits Clear may touch [all]
+    static const u32* vertex_count_source;      // vertices written to the bound arrays, null unknown [null]
 
     // The application's own start state (GameHooks::initial_renderer_states),
     // run at the end of every InitRAL; null runs nothing.

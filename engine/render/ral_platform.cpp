@@ -8,25 +8,22 @@
 
 #include "engine/render/gl_calls.h"
 #include "engine/render/ral.h"
+#include "engine/render/render_window.h"
 #include "platform/alert.h"
-#include "platform/gl_binding.h"
-#include "platform/os4_window.h"
 #include "platform/startup_options.h"
 
 namespace KX {
 
 namespace {
 
-// The window whose options and pointer the layer uses: the one the context
-// lives on, or before InitRAL the program's window.
-OS4Window* Window() { return RAL::aros_window ? RAL::aros_window : os4_window; }
-
 // Releases and destroys the context, if any.
 void ReleaseContext() {
     if (!RAL::glContext)
         return;
-    GLBinding::ReleaseCurrent();
-    GLBinding::DestroyContext(RAL::glContext);
+    if (RAL::render_window) {
+        RAL::render_window->ReleaseCurrent();
+        RAL::render_window->DestroyContext(RAL::glContext);
+    }
     RAL::glContext = nullptr;
 }
 
@@ -35,33 +32,32 @@ void ReleaseContext() {
 bool RAL::IsOptionSet(const char* text) { return IsStartupOptionSet(text); }
 
 const char* RAL::WindowOption(int index) {
-    OS4Window* window = Window();
-    return window ? window->Option(index) : nullptr;
+    return render_window ? render_window->Option(index) : nullptr;
 }
 
 void RAL::ApplyVSync() {
-    if (glContext && vsync >= 0)
-        GLBinding::SetSwapInterval(vsync);
+    if (glContext && render_window && vsync >= 0)
+        render_window->SetSwapInterval(vsync);
 }
 
 // Start-up sequence of the render layer on an open platform window. Each
 // step needs the one before: the context must be current before OpenGL can
 // be asked what it is, and the state is only sent to a context the user
 // agreed to use.
-const char* RAL::InitRAL(OS4Window* window) {
-    // 1. Remember the window.
-    aros_window = window;
+const char* RAL::InitRAL(RenderWindow* window) {
+    // 1. A context left from an earlier window is released on that window,
+    // then the new window is remembered.
+    ReleaseContext();
+    render_window = window;
     if (!window)
         return nullptr;
 
-    // 2. and 3. A context on the window's drawing area, made current. A
-    // context left from an earlier window is released first.
-    ReleaseContext();
-    GLBinding::Context context = GLBinding::CreateContext(window);
+    // 2. and 3. A context on the window's drawing area, made current.
+    RenderWindow::Context context = window->CreateContext();
     if (!context)
         return nullptr;
-    if (!GLBinding::MakeCurrent(window, context)) {
-        GLBinding::DestroyContext(context);
+    if (!window->MakeCurrent(context)) {
+        window->DestroyContext(context);
         return nullptr;
     }
     glContext = context;
@@ -100,7 +96,7 @@ void RAL::DestroyRAL() {
     ReleaseContext();
     std::free(blank_cursor);
     blank_cursor = nullptr;
-    aros_window = nullptr;
+    render_window = nullptr;
 }
 
 bool RAL::ReadBackBuffer(int width, int height, u8* rgba) {
@@ -116,21 +112,21 @@ bool RAL::ReadBackBuffer(int width, int height, u8* rgba) {
 }
 
 void RAL::SwapBuffers() {
-    if (glContext)
-        GLBinding::SwapBuffers(aros_window);
+    if (glContext && render_window)
+        render_window->Present();
 }
 
 void RAL::Fullscreen(bool on) {
     const int wanted = on ? 1 : 0;
     if (fullscreen == wanted)
         return;
-    if (!aros_window)
+    if (!render_window)
         return;
     if (fullscreen < 0)
         fullscreen = 0;
     if (fullscreen != wanted) {
         fullscreen = wanted;
-        aros_window->RequestFullscreen(&fullscreen);
+        render_window->RequestFullscreen(&fullscreen);
     }
 }
 
@@ -139,9 +135,8 @@ void RAL::SetMousePointerMode(int mode) {
         return;
     if (mode != Pointer_Reapply)
         mouse_pointer_mode = mode;
-    OS4Window* window = Window();
-    if (window && window->IsOpen())
-        window->ApplyPointerMode(mouse_pointer_mode);
+    if (render_window && render_window->IsOpen())
+        render_window->ApplyPointerMode(mouse_pointer_mode);
 }
 
 }  // namespace KX

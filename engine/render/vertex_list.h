@@ -27,18 +27,21 @@ public:
     explicit VertexListBase(u8* buffer = nullptr)
         : items(buffer), external_buffer(buffer != nullptr) {}
     virtual ~VertexListBase() {
+        RAL::ForgetVertexCount(&vertex_count);
         if (!external_buffer)
             std::free(items);
     }
     VertexListBase(const VertexListBase&) = delete;
     VertexListBase& operator=(const VertexListBase&) = delete;
 
-    // Replaces the buffer by an owned, uninitialised one of `count` vertices
+    // Replaces the buffer by an owned one of `count` vertices, every byte 0
     // (the old one is freed unless external). Counts are not reset. On
     // allocation failure the list has no buffer and capacity 0.
     virtual void Allocate(u32 count) = 0;
     // Points RAL's position, texture-coordinate and colour arrays at the list,
-    // enables texture coordinates and colours, disables normals.
+    // enables texture coordinates and colours, disables normals, and hands
+    // RAL `vertex_count` as the arrays' length (a draw past the vertices
+    // written by the time of the draw is refused).
     virtual void Bind() = 0;
     // Appends a vertex with only its position written (z dropped for 2D lists);
     // its other attributes keep what the buffer held.
@@ -106,7 +109,7 @@ public:
         if (!external_buffer)
             std::free(items);
         external_buffer = false;
-        items = static_cast<u8*>(std::malloc(static_cast<size_t>(count) * kStride));
+        items = static_cast<u8*>(std::calloc(count ? count : 1, kStride));
         capacity = items ? count : 0;
     }
 
@@ -119,6 +122,7 @@ public:
                           items + kPositionSize + kTexCoordSize);
         RAL::EnableArray(RAL::Array_Color);
         RAL::DisableArray(RAL::Array_Normal);
+        RAL::SetVertexCountSource(&vertex_count);
     }
 
     void Vertex_3p(float x, float y, float z) override {

@@ -36,6 +36,9 @@ void RegisterGameSettings(KX::Settings& settings) {
     settings.RegisterValue("camera", kDefaultCamera);
     settings.RegisterValue("mousesensitivity", kDefaultMouseSensitivity);
     settings.RegisterValue("mouseinwindow", kDefaultMouseInWindow);
+    // Set once the player has launched a ball: the match's launch hint is
+    // then no longer shown.
+    settings.RegisterValue("launched_once", "0");
 }
 
 int ParseDifficulty(const char* text) {

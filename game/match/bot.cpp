@@ -165,7 +165,6 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
         return 0;
     const u32 base = match.NumPlayers() == 2 ? index * 5 : 0;
     u32 keys = 0;
-    // Where the paddle should be.
     const Ball* chase = nullptr;  // the lowest ball coming down
     const Ball* rising = nullptr;  // the lowest ball going up
     bool glued = false;
@@ -179,55 +178,8 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
     }
     if (!chase || aimed[index] != 1 + chase->index)
         aimed[index] = 0;
-    if (frame % kReactionFrames == 0) {
-        if (chase) {
-            // Where the ball will cross the paddle line, folded at the walls.
-            const float rows = kPaddleRow - chase->pos[1];
-            float x = chase->pos[0] + chase->dir[0] / chase->dir[1] * rows;
-            for (int i = 0; i < 4 && (x < kWallLeft || x > kWallRight); ++i)
-                x = x < kWallLeft ? 2.0f * kWallLeft - x : 2.0f * kWallRight - x;
-            // The aim is chosen once the ball is below the bricks, where the
-            // field it will fly back into no longer changes on its way down.
-            if (!aimed[index] && chase->pos[1] > static_cast<float>(Level::kRows)) {
-                bool reaches = true;
-                offset[index] = BestPaddleOffset(seat.level, x, chase->dir[1], seat.paddle_scale, &reaches);
-                shut_in[index] = !reaches;
-                aimed[index] = 1 + chase->index;
-            }
-            target[index] = ColumnToWorldX(x) - (aimed[index] ? offset[index] : 0.0f);
-        } else if (glued) {
-            target[index] = seat.extra.Falling() ? seat.extra.pos[0] : ((frame / 150) % 2 ? 4.0f : -4.0f);
-        } else if (rising && rising->pos[1] > kSpareRow &&
-                   !(seat.extra.Falling() && std::fabs(seat.extra.pos[0] - seat.paddle_x) < kNearExtra)) {
-            // A rising ball still this low may bounce straight back: the
-            // paddle stays under it.
-            target[index] = ColumnToWorldX(rising->pos[0]);
-        } else if (seat.extra.Falling()) {
-            target[index] = seat.extra.pos[0];
-        } else {
-            // Every ball is high on its way up: time to burn the nearest
-            // brick within reach whose lowest brick is breakable, or, when
-            // the balls cannot reach any breakable brick, the nearest hard
-            // brick that shields one.
-            const int here = static_cast<int>(WorldXToColumn(seat.paddle_x));
-            const bool open = seat.player->energy > kLaserEnergy && !HasShieldedBricks(seat.level);
-            const int reach = shut_in[index] ? 2 * static_cast<int>(Level::kColumns) : kLaserReach;
-            for (int d = 0; d <= reach && (open || shut_in[index]); ++d) {
-                const int c = here + ((d & 1) ? (d + 1) / 2 : -(d / 2));
-                if (c < 0 || c >= static_cast<int>(Level::kColumns))
-                    continue;
-                const u32 column = static_cast<u32>(c);
-                const bool wanted = shut_in[index]
-                                        ? ShieldsBreakable(seat.level, column) &&
-                                              seat.player->energy >= EnergyToBurn(seat.level, column)
-                                        : LowestBrick(seat.level, column) == CellType_Normal;
-                if (wanted) {
-                    target[index] = ColumnToWorldX(static_cast<float>(c) + 0.5f);
-                    break;
-                }
-            }
-        }
-    }
+    if (frame % kReactionFrames == 0)
+        ChooseTarget(seat, index, chase, rising, glued);
     // While the laser burns a brick the paddle holds still (a moving beam
     // heats several bricks and burns none); the burn stops when a ball
     // comes close.
@@ -244,27 +196,85 @@ u32 Bot::SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index) 
             keys |= 1u << (base + 4);
     } else {
         glued_time[index] = 0.0f;
-        // The laser at a hard brick straight above, while no ball is close.
-        const float column_f = WorldXToColumn(seat.paddle_x);
-        const u32 column = static_cast<u32>(column_f < 0.0f ? 0.0f : column_f);
-        const u32 first = LowestBrick(seat.level, column);
-        const bool ball_close = chase && chase->pos[1] > 13.0f;
-        // Breakable bricks are left to the ball while energy is short
-        // (except the last few). A hard brick is worth the energy only when
-        // it shields a breakable one and the energy burns it through in one
-        // go: a half-burnt brick cools down again.
-        const float energy = seat.player->energy;
-        bool worth_it = false;
-        if (first == CellType_Normal)
-            worth_it = seat.level.normal_remaining <= kLaserLastBricks ||
-                       (!HasShieldedBricks(seat.level) && energy > (firing[index] ? 0.05f : kLaserEnergy));
-        else if (first == CellType_Hard)
-            worth_it = ShieldsBreakable(seat.level, column) && (firing[index] || energy >= EnergyToBurn(seat.level, column));
-        firing[index] = worth_it && energy > 0.0f && !ball_close;
+        firing[index] = WantsLaser(seat, index, chase);
         if (firing[index])
             keys |= 1u << (base + 4);
     }
     return keys;
+}
+
+void Bot::ChooseTarget(const PlayerInGame& seat, u32 index, const Ball* chase, const Ball* rising, bool glued) {
+    if (chase) {
+        // Where the ball will cross the paddle line, folded at the walls.
+        const float rows = kPaddleRow - chase->pos[1];
+        float x = chase->pos[0] + chase->dir[0] / chase->dir[1] * rows;
+        for (int i = 0; i < 4 && (x < kWallLeft || x > kWallRight); ++i)
+            x = x < kWallLeft ? 2.0f * kWallLeft - x : 2.0f * kWallRight - x;
+        // The aim is chosen once the ball is below the bricks, where the
+        // field it will fly back into no longer changes on its way down.
+        if (!aimed[index] && chase->pos[1] > static_cast<float>(Level::kRows)) {
+            bool reaches = true;
+            offset[index] = BestPaddleOffset(seat.level, x, chase->dir[1], seat.paddle_scale, &reaches);
+            shut_in[index] = !reaches;
+            aimed[index] = 1 + chase->index;
+        }
+        target[index] = ColumnToWorldX(x) - (aimed[index] ? offset[index] : 0.0f);
+    } else if (glued) {
+        target[index] = seat.extra.Falling() ? seat.extra.pos[0] : ((frame / 150) % 2 ? 4.0f : -4.0f);
+    } else if (rising && rising->pos[1] > kSpareRow &&
+               !(seat.extra.Falling() && std::fabs(seat.extra.pos[0] - seat.paddle_x) < kNearExtra)) {
+        // A rising ball still this low may bounce straight back: the
+        // paddle stays under it.
+        target[index] = ColumnToWorldX(rising->pos[0]);
+    } else if (seat.extra.Falling()) {
+        target[index] = seat.extra.pos[0];
+    } else {
+        AimLaser(seat, index);
+    }
+}
+
+void Bot::AimLaser(const PlayerInGame& seat, u32 index) {
+    // Every ball is high on its way up: time to burn the nearest brick
+    // within reach whose lowest brick is breakable, or, when the balls
+    // cannot reach any breakable brick, the nearest hard brick that shields
+    // one.
+    const int here = static_cast<int>(WorldXToColumn(seat.paddle_x));
+    const bool open = seat.player->energy > kLaserEnergy && !HasShieldedBricks(seat.level);
+    const int reach = shut_in[index] ? 2 * static_cast<int>(Level::kColumns) : kLaserReach;
+    for (int d = 0; d <= reach && (open || shut_in[index]); ++d) {
+        const int c = here + ((d & 1) ? (d + 1) / 2 : -(d / 2));
+        if (c < 0 || c >= static_cast<int>(Level::kColumns))
+            continue;
+        const u32 column = static_cast<u32>(c);
+        const bool wanted = shut_in[index]
+                                ? ShieldsBreakable(seat.level, column) &&
+                                      seat.player->energy >= EnergyToBurn(seat.level, column)
+                                : LowestBrick(seat.level, column) == CellType_Normal;
+        if (wanted) {
+            target[index] = ColumnToWorldX(static_cast<float>(c) + 0.5f);
+            return;
+        }
+    }
+}
+
+bool Bot::WantsLaser(const PlayerInGame& seat, u32 index, const Ball* chase) const {
+    // The laser at a brick straight above, while no ball is close.
+    const float column_f = WorldXToColumn(seat.paddle_x);
+    const u32 column = static_cast<u32>(column_f < 0.0f ? 0.0f : column_f);
+    const u32 first = LowestBrick(seat.level, column);
+    const bool ball_close = chase && chase->pos[1] > 13.0f;
+    // Breakable bricks are left to the ball while energy is short (except
+    // the last few). A hard brick is worth the energy only when it shields a
+    // breakable one and the energy burns it through in one go: a half-burnt
+    // brick cools down again.
+    const float energy = seat.player->energy;
+    bool worth_it = false;
+    if (first == CellType_Normal)
+        worth_it = seat.level.normal_remaining <= kLaserLastBricks ||
+                   (!HasShieldedBricks(seat.level) && energy > (firing[index] ? 0.05f : kLaserEnergy));
+    else if (first == CellType_Hard)
+        worth_it = ShieldsBreakable(seat.level, column) && (firing[index] || energy >= EnergyToBurn(seat.level, column));
+    return worth_it && energy > 0.0f && !ball_close;
 }
 
 std::string Bot::Frame(KX::GameManager& game_manager) {
@@ -278,9 +288,9 @@ std::string Bot::Frame(KX::GameManager& game_manager) {
         if (deepest) {
             panel_time += 1.0f / 60.0f;
             const int id = deepest->id;
-            // Panels are answered after a second; the pause screen at once.
-            if ((id == StateID_Win1p || id == StateID_WinLose2p || id == StateID_Pause) &&
-                panel_time > (id == StateID_Pause ? 0.1f : 1.0f))
+            // Panels are answered after a second. The pause screen is left to
+            // the person watching: whoever paused resumes.
+            if ((id == StateID_Win1p || id == StateID_WinLose2p) && panel_time > 1.0f)
                 okay = !okay_down;
         } else {
             panel_time = 0.0f;

@@ -22,6 +22,7 @@ class GameManager;
 
 namespace Zubrik {
 
+class Ball;
 class InGame;
 class PlayerInGame;
 
@@ -52,6 +53,16 @@ public:
     u32 SeatTriggers(const InGame& match, const PlayerInGame& seat, u32 index);
 
 private:
+    // Where seat `index`'s paddle goes: under the ball coming down (aimed
+    // once it is below the bricks), under a low rising ball, to a falling
+    // extra, or under a brick worth the laser.
+    void ChooseTarget(const PlayerInGame& seat, u32 index, const Ball* chase, const Ball* rising, bool glued);
+    // The target under the nearest brick worth burning (see ChooseTarget).
+    void AimLaser(const PlayerInGame& seat, u32 index);
+    // Whether to hold the laser this frame: a brick above worth the energy
+    // and no ball close (`chase`: the lowest ball coming down, may be null).
+    bool WantsLaser(const PlayerInGame& seat, u32 index, const Ball* chase) const;
+
     u32 held = 0;           // trigger bits held now
     bool okay_down = false; // the okay key is held
     float panel_time = 0.0f;

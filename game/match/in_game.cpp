@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
+#include "engine/app/app_services.h"
 #include "engine/app/game_manager.h"
 #include "engine/app/input.h"
 #include "engine/app/state_layout.h"
@@ -163,6 +166,8 @@ PlayerInGame* InGame::Seat(u32 index) { return index < seats.size() ? seats[inde
 
 bool InGame::Enter() {
     levels = Levels::Access();
+    DisarmLaunch();
+    had_substate = false;
     const MatchOptions& options = CurrentMatchOptions();
     num_players = players->num_players == 2 ? 2 : 1;
     if (num_players == 2) {
@@ -198,6 +203,11 @@ bool InGame::Enter() {
     SetVariable("enable_pause", "1");
     SetVariable("paused", "0");
     ShowLevelNumber();
+    ShowControlHints();
+    ball_waiting[0] = ball_waiting[1] = false;
+    SetVariable("ball_waiting1", "0");
+    SetVariable("ball_waiting2", "0");
+    SetVariable("launch_hint", "0");
     UpdateLeaderStat();
     level_time = 0.0f;
     levels_won = 0;
@@ -343,7 +353,8 @@ SeatControls InGame::Controls(u32 seat) {
         c.up |= seat == 0 ? c.left : c.right;
         c.down |= seat == 0 ? c.right : c.left;
     }
-    // The captured pointer steers seat 0; a button releases and fires.
+    // The captured pointer steers seat 0; a button releases and fires, also
+    // when it was pressed and let go within one frame.
     if (seat == 0 && RAL::GetMousePointerMode() == RAL::Pointer_Captured) {
         if (KX::TouchHandler* h = input->GetByID(static_cast<unsigned>(-1)))
             if (h->events > 0)
@@ -351,13 +362,31 @@ SeatControls InGame::Controls(u32 seat) {
                                                   : h->history[KX::TouchPhase_Relative][0].x;
         for (unsigned button = 1; button <= 2; ++button)
             if (KX::TouchHandler* h = input->GetByID(button))
-                if (h->active) {
+                if (h->active || h->presses > 0) {
                     c.fire = true;
                     c.release = true;
                 }
     }
+    // Space and Return (the okay command, which nothing else takes during
+    // play) launch the one player's ball.
+    if (num_players == 1 && frame_command == KX::SpecialCommand_Okay)
+        c.release = true;
+    return ArmedControls(seat, c);
+}
+
+SeatControls InGame::ArmedControls(u32 seat, SeatControls c) {
+    if (seat >= 2 || launch_armed[seat])
+        return c;
+    // A press still held from the screen before (the one that started the
+    // level or closed a panel) neither launches nor fires: the control
+    // counts again once it was let go.
+    if (!c.fire && !c.release)
+        launch_armed[seat] = true;
+    c.fire = c.release = false;
     return c;
 }
+
+void InGame::DisarmLaunch() { launch_armed[0] = launch_armed[1] = false; }
 
 void InGame::NextLevelRequested() {
     if (substates.Current() || substates.Next())
@@ -406,9 +435,11 @@ void InGame::TryAgainAll() {
     level_time = 0.0f;
     ShowMousePointer(false, mouse_in_window);
     players->try_again_requested = false;
+    DisarmLaunch();
     for (auto& s : seats)
         s->TryAgain();
     ShowLevelNumber();
+    ShowControlHints();
 }
 
 void InGame::ShowLevelNumber() {
@@ -422,6 +453,73 @@ void InGame::ShowLevelNumber() {
     }
 }
 
+namespace {
+
+// `pattern` with each "%s" replaced by the next of `args` (missing ones
+// by nothing); any other character, "%" included, is copied as it is, so a
+// translated text can never act as a format.
+std::string FillIn(const char* pattern, std::initializer_list<const char*> args) {
+    std::string out;
+    auto next = args.begin();
+    for (const char* p = pattern; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            if (next != args.end())
+                out += *next++;
+            ++p;
+            continue;
+        }
+        out += *p;
+    }
+    return out;
+}
+
+}  // namespace
+
+void InGame::ShowControlHints() {
+    // The keys each seat is bound to now, as the key configuration names
+    // them, in the texts of the current language.
+    KX::LocaleService* locale = game_manager->Services().locale;
+    if (!locale)
+        return;
+    auto key = [this](u32 id) -> const char* {
+        const KX::InputTrigger* t = input ? input->GetInputTriggerByID(id) : nullptr;
+        return t && t->mapping.text[0] ? t->mapping.text : "-";
+    };
+    if (num_players == 1) {
+        SetVariable("hint_launch", locale->GetByNameDirect("hint_launch").c_str());
+        const std::string laser = FillIn(locale->GetByNameDirect("hint_laser").c_str(), {key(4)});
+        SetVariable("hint_laser", laser.c_str());
+        return;
+    }
+    // The duel's fields are turned: up and down move the paddle.
+    for (u32 seat = 0; seat < 2; ++seat) {
+        const u32 base = seat * 5;
+        const std::string keys = FillIn(locale->GetByNameDirect("hint_duel_keys").c_str(),
+                                        {key(base + 2), key(base + 3), key(base + 4)});
+        SetVariable(seat == 0 ? "hint_keys1" : "hint_keys2", keys.c_str());
+    }
+}
+
+void InGame::UpdateBallWaiting() {
+    // "ball_waiting1"/"2": the seat's ball rests on the paddle before its
+    // launch, which is when the HUD shows how to launch it; "launch_hint"
+    // the same for the one player until the first launch ever.
+    for (u32 i = 0; i < seats.size() && i < 2; ++i) {
+        const PlayerInGame& s = *seats[i];
+        const bool waiting = !s.player->dead && !s.balls_released && s.balls[0].active && s.balls[0].glued;
+        if (waiting == ball_waiting[i])
+            continue;
+        ball_waiting[i] = waiting;
+        SetVariable(i == 0 ? "ball_waiting1" : "ball_waiting2", waiting ? "1" : "0");
+        if (num_players != 1)
+            continue;
+        if (!waiting && s.balls_released && settings)
+            settings->Set("launched_once", true);
+        const bool hint = waiting && !(settings && KX::SettingToBool(settings->Get("launched_once").c_str()));
+        SetVariable("launch_hint", hint ? "1" : "0");
+    }
+}
+
 void InGame::UpdateLeaderStat() {
     if (num_players != 2 || seats.size() < 2)
         return;
@@ -429,19 +527,31 @@ void InGame::UpdateLeaderStat() {
     const u32 b = seats[1]->NormalBricksRemaining();
     const int d = static_cast<int>(b) - static_cast<int>(a);
     float pressure[2] = {0.0f, 0.0f};
-    if (d == 0) {
-        SetVariable("pos1", "---");
-        SetVariable("pos2", "---");
-    } else if (d > 0) {
-        SetVariable("pos1", "1st");
-        SetVariable("pos2", "2nd");
+    // "rank1"/"rank2": 1 leads, 2 trails, 0 even; "pos1"/"pos2" the texts.
+    const char* rank[2] = {"0", "0"};
+    if (d > 0) {
+        rank[0] = "1";
+        rank[1] = "2";
         pressure[1] = 1.0f - static_cast<float>(a) / (b + 1);
-    } else {
-        SetVariable("pos1", "2nd");
-        SetVariable("pos2", "1st");
+    } else if (d < 0) {
+        rank[0] = "2";
+        rank[1] = "1";
         pressure[0] = 1.0f - static_cast<float>(b) / (a + 1);
     }
-    SetVariable("close_race", std::abs(d) < 6 ? "1" : "0");
+    KX::LocaleService* locale = game_manager->Services().locale;
+    for (u32 i = 0; i < 2; ++i) {
+        SetVariable(i == 0 ? "rank1" : "rank2", rank[i]);
+        const char* key = rank[i][0] == '1' ? "hud_rank_first" : rank[i][0] == '2' ? "hud_rank_second" : "hud_rank_even";
+        SetVariable(i == 0 ? "pos1" : "pos2", locale ? locale->GetByNameDirect(key).c_str() : "");
+    }
+    // A close race is one that is under way: both have cleared a quarter of
+    // their bricks and are fewer than six apart.
+    const auto under_way = [](const PlayerInGame& s) {
+        const u32 total = s.level.normal_total;
+        return total > 0 && 4 * (total - s.NormalBricksRemaining()) >= total;
+    };
+    const bool close = std::abs(d) < 6 && under_way(*seats[0]) && under_way(*seats[1]);
+    SetVariable("close_race", close ? "1" : "0");
     for (u32 i = 0; i < 2; ++i)
         seats[i]->background.Update(frame_dt, pressure[i]);
 }
@@ -464,6 +574,13 @@ void InGame::Update(float dt) {
     }
     GameState* active = ActiveSubState();
     GameState* deepest = GetCurrentSubStateDeep();
+    if ((active != nullptr) != had_substate) {
+        DisarmLaunch();
+        // The language or the keys may have changed in the pause screen.
+        if (!active)
+            ShowControlHints();
+    }
+    had_substate = active != nullptr;
     HoldScreenSaver(!(deepest && deepest->id == StateID_Pause));
     // The HUD's pause button counts as the pause key.
     const bool pause_clicked = TakeLayoutClick(GetLayout(KX::GameStateLayout_Normal), "pause_click");
@@ -495,6 +612,7 @@ void InGame::Update(float dt) {
         triangle_max[1] = dynamic_triangles > triangle_max[1] ? dynamic_triangles : triangle_max[1];
         ++triangle_frames;
         UpdateLeaderStat();
+        UpdateBallWaiting();
         if (num_players == 1 && !seats.empty() && seats[0]->player->dead && seats[0]->player->lives <= 0) {
             substates.ChangeToState(StateID_GameOver);
             ShowMousePointer(true, mouse_in_window);

@@ -75,6 +75,12 @@ public:
     const KX::VoxelModel* PlayerModel(u32 index) const override { return player_models[index]; }
     const KX::VoxelModel* ExtraModel(u32 kind) const override { return extra_models[kind & 3]; }
     SeatControls Controls(u32 seat) override;
+    // The controls of `seat` with fire and release held back until they were
+    // let go once since the last DisarmLaunch.
+    SeatControls ArmedControls(u32 seat, SeatControls controls);
+    // Held launch and fire controls count only after being let go: called
+    // whenever a screen over the match opens or closes and a level starts.
+    void DisarmLaunch();
     void PlaySound(u32 seat, u32 sound) override;
     void StopSound(u32 seat, u32 sound) override;
     void ChangeToSubState(int id) override;
@@ -121,6 +127,13 @@ private:
     void DrawFields();
     // The HUD's "level": the catalogue's current level.
     void ShowLevelNumber();
+    // The HUD's control hints from the current bindings: one player
+    // "hint_launch" and "hint_laser"; the duel "hint_keys1/2".
+    void ShowControlHints();
+    // The HUD's "ball_waiting1/2" (a ball rests on the paddle before its
+    // launch); the first launch sets the setting "launched_once".
+    void UpdateBallWaiting();
+    bool ball_waiting[2] = {false, false};
 
     KX::VoxelModel* player_models[3] = {nullptr, nullptr, nullptr};
     KX::VoxelModel* extra_models[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -132,6 +145,8 @@ private:
     // (panels and countdown included), not while it is paused.
     void HoldScreenSaver(bool hold);
     bool screen_saver_held = false;
+    bool launch_armed[2] = {false, false};
+    bool had_substate = false;  // a sub-state was active in the last frame
 };
 
 }  // namespace Zubrik

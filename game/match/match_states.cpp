@@ -173,6 +173,11 @@ Win1p::Win1p(InGame& m) : MatchPanel(StateID_Win1p, m) {}
 
 bool Win1p::Enter() {
     LoadScorePanel("layout_enter_sub_delayed.xml", "layout_win_1p.xml", "layout_exit_sub.xml");
+    // After the campaign's last level the way on is the finale.
+    const Levels* levels = match.levels;
+    const bool last = levels && levels->current_level >= levels->LastLevel();
+    if (KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal))
+        l->SetVariable("last_level", last ? "1" : "0");
     match.LevelWon();
     match.SetVariable("enable_pause", "0");
     return MatchPanel::Enter();

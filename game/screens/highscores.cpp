@@ -94,27 +94,43 @@ void Highscores::Update(float dt) {
 }
 
 void Highscores::ScoresToLayout() {
-    KX::Leaderboards* boards = LeaderBoardHandler::Access()->leaderboards;
+    LeaderBoardHandler& handler = *LeaderBoardHandler::Access();
+    KX::Leaderboards* boards = handler.leaderboards;
     if (!boards)
         return;
     boards->SetLeaderboardMode(online ? 1 : 0);
     KX::Leaderboard_Table* table = boards->GetTableByID(difficulty);
     if (!table)
         table = boards->GetTableByID(0);
+    int new_line = -1;
     for (u32 rank = 1; rank <= kLinesShown; ++rank) {
         const KX::Leaderboard_TableEntry* line = table ? table->GetEntryByRank(rank, !online) : nullptr;
+        char rank_text[16] = "";
         char name_text[160] = "";
         char score_text[16] = "";
         if (line && !line->no_scores_yet) {
-            std::snprintf(name_text, sizeof(name_text), "%u.  %s", rank, line->name.c_str());
+            std::snprintf(rank_text, sizeof(rank_text), "%u.", rank);
+            std::snprintf(name_text, sizeof(name_text), "%s", line->name.c_str());
             std::snprintf(score_text, sizeof(score_text), "%u", static_cast<u32>(line->score));
+            // The score just entered (never a default line of the same score).
+            if (!online && new_line < 0 && table == handler.last_table && line->score == handler.last_score &&
+                line->date != KX::kScoreDateDefault)
+                new_line = static_cast<int>(rank) - 1;
         }
         char key[16];
         std::snprintf(key, sizeof(key), "score%u", rank - 1);
         SetLayoutText(key, score_text);
+        std::snprintf(key, sizeof(key), "rank%u", rank - 1);
+        SetLayoutText(key, rank_text);
         std::snprintf(key, sizeof(key), "name%u", rank - 1);
         SetLayoutText(key, name_text);
     }
+    // The glow behind that line: rows are 34 layout units apart from 262.
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", new_line);
+    SetLayoutText("new_line", text);
+    std::snprintf(text, sizeof(text), "%d", new_line < 0 ? -100 : 262 + 34 * new_line);
+    SetLayoutText("new_line_y", text);
 }
 
 }  // namespace Zubrik

@@ -21,6 +21,10 @@
 #   hostile-geometry  window_left=-1, window_right=2147483647: the window
 #                  opens on the display
 #   hangup         SIGHUP ends the game like SIGTERM: the settings are saved
+#   gl-check       the OpenGL error check at every frame's end is live in the
+#                  game every case runs: an invalid draw issued on purpose
+#                  (KX_GL_CHECK_SELFTEST=1) ends the run with status 70 and
+#                  the error's name
 # Every case but bad-line and script-errors needs a display (test.sh runs the suite under Xvfb);
 # without one they are skipped (exit status 77).
 set -u
@@ -143,6 +147,13 @@ hangup)
     fi
     wait "$pid"
     [ -f "$settings" ] || fail "the settings were not saved"
+    ;;
+gl-check)
+    printf 'wait 5\nquit\n' >quit.zs
+    run 0 --test-states --script quit.zs
+    KX_GL_CHECK_SELFTEST=1 run 70 --test-states --script quit.zs
+    grep -q "render check: OpenGL error GL_INVALID_VALUE (0x0501) in frame 1" err.txt ||
+        fail "the error is not named"
     ;;
 *)
     fail "unknown case"

@@ -19,6 +19,12 @@
 #   game-over      losing every ball ends at the game-over panel
 #   finish         clearing the last level leads to the finish screen
 #   record-replay  a recorded bot run replays to the same score and frame
+#   held-press     a pad button held into the level does not launch the ball
+#                  until it was let go
+#   launch-keys    Space launches the ball; the launch hint shows until then
+#   quick-click    with the pointer captured, a click shorter than a frame
+#                  launches the ball
+#   bot-pause      Esc pauses a bot's match until Esc again
 # Each needs a display (test.sh runs the suite under Xvfb); without one the
 # case is skipped (exit status 77).
 set -u
@@ -60,6 +66,20 @@ burst)
     ;;
 pause)
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_pause.zs"
+    ;;
+held-press)
+    run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_held_press.zs"
+    ;;
+launch-keys)
+    run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_launch_keys.zs"
+    ;;
+quick-click)
+    printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="160"/><window_bottom value="120"/><window_maximized value="0"/><mouseinwindow value="1"/></settings>' \
+        >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
+    run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_quick_click.zs"
+    ;;
+bot-pause)
+    run 0 --play 1 --bot --fixed-step --seed 5 --script "$scripts/match_bot_pause.zs"
     ;;
 pause-click)
     # 3:1, wider than 16:9: the screen is drawn in a centred viewport.

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/settings.h"
 #include "platform/alert.h"
+#include "platform/joysticks.h"
 #include "platform/key_table.h"
 #include "platform/os4_window.h"
 #include "platform/platform_services.h"
@@ -457,14 +458,7 @@ protected:
 };
 
 TEST_F(VirtualGamePad, PressingAButtonYieldsTheMappedControl) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Test Pad";
-    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    const int device = AttachVirtualGamePad("Test Pad");
     ASSERT_GE(device, 0) << SDL_GetError();
     Pump();
     OS4Joystick_LowLevel* port = joysticks.Port(0);

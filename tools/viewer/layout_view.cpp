@@ -7,6 +7,7 @@
 
 #include "engine/app/input.h"
 #include "engine/foundation/clock.h"
+#include "engine/foundation/hash.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_from_xml.h"
 #include "engine/locale/locale_manager.h"
@@ -57,6 +58,11 @@ public:
             const size_t eq = assignment.find('=');
             const std::string name = assignment.substr(0, eq);
             const std::string value = eq == std::string::npos ? "" : assignment.substr(eq + 1);
+            if (!HasRoomFor(name)) {
+                std::fprintf(stderr, "zubrik-viewer: --var %s: the layout holds %u variables already; not set\n",
+                             name.c_str(), KX::kMaxLayoutVariables);
+                continue;
+            }
             layout->SetVariable(name.c_str(), value.c_str());
         }
         modified = ModificationTime(path);
@@ -111,6 +117,17 @@ public:
     }
 
 private:
+    // Whether the variable `name` exists or the table has room for it.
+    bool HasRoomFor(const std::string& name) const {
+        if (layout->VariableCount() < KX::kMaxLayoutVariables)
+            return true;
+        const KX::u32 hash = KX::GenerateHashFromString(name.c_str());
+        for (KX::u32 i = 0; i < layout->VariableCount(); ++i)
+            if (layout->VariableAt(i).name == hash)
+                return true;
+        return false;
+    }
+
     // Reloads the file when it changed; the layout keeps its time and
     // variables. A file that does not parse leaves the shown layout.
     void WatchFile(double now) {

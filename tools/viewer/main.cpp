@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/app/input.h"
+#include "engine/app/platform_render_window.h"
 #include "engine/audio/audio_resources.h"
 #include "engine/effects/effects_resources.h"
 #include "engine/foundation/clock.h"
@@ -56,8 +57,14 @@ enum ExitStatus { Exit_Ok = 0, Exit_Usage = 1, Exit_Resource = 2, Exit_NoDisplay
 // Escape, unless a text is being typed.
 class ViewerWindowClient : public OS4WindowClient {
 public:
-    bool InitRenderer(OS4Window& window) override { return KX::RAL::InitRAL(&window) != nullptr; }
-    void DestroyRenderer() override { KX::RAL::DestroyRAL(); }
+    bool InitRenderer(OS4Window& window) override {
+        render_window = std::make_unique<KX::PlatformRenderWindow>(window);
+        return KX::RAL::InitRAL(render_window.get()) != nullptr;
+    }
+    void DestroyRenderer() override {
+        KX::RAL::DestroyRAL();
+        render_window.reset();
+    }
     bool ReadBackBuffer(int width, int height, KX::u8* rgba) override {
         return KX::RAL::ReadBackBuffer(width, height, rgba);
     }
@@ -78,6 +85,10 @@ public:
 
     KX::Input* input = nullptr;
     bool quit = false;
+
+private:
+    // The render layer's view of the window, while the renderer is up.
+    std::unique_ptr<KX::PlatformRenderWindow> render_window;
 };
 
 struct CommandLine {

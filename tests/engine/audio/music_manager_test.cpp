@@ -5,12 +5,17 @@
 // that cannot play.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "engine/audio/music_manager.h"
+#include "engine/audio/song.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/foundation/hash.h"
 #include "engine/foundation/settings.h"
@@ -277,6 +282,92 @@ TEST_F(MusicManagerTest, SongsThatCannotPlay) {
     music.RemoveSongByIndex(0);
     EXPECT_EQ(music.GetSongByIndex(0)->id, GenerateHashFromString("song"));
     music.Update();
+}
+
+// A FIFO, a folder or a device named as a song is refused with the reason
+// before the decoder opens it: opening a FIFO would wait for a writer for
+// ever (the alarm ends a run that hangs).
+TEST_F(MusicManagerTest, SongsThatAreNoRegularFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((home.Path() + "/fifo.ogg").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((home.Path() + "/folder.ogg").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/zero", (home.Path() + "/zero.ogg").c_str()), 0);
+    Describe(R"(<res><music><item value="fifo.ogg"/><item value="folder.ogg"/><item value="zero.ogg"/>
+        </music></res>)");
+    KX::MusicManager music(&registry);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo", "fifo.ogg: song not loaded: it is not a regular file"},
+        {"folder", "folder.ogg: song not loaded: it is a folder"},
+        {"zero", "zero.ogg: song not loaded: it is not a regular file"},
+    };
+    alarm(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        music.ActivateMusicResource(c.name);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        KX::Song* song = music.GetSongByID(GenerateHashFromString(c.name));
+        if (song) {
+            EXPECT_FALSE(song->IsCreated());
+        }
+    }
+    alarm(0);
+}
+
+// A decoder that fails after `good_reads` reads of silence, as a song whose
+// data breaks off in the middle.
+class BreakingSong : public KX::Song_OpenAL {
+public:
+    BreakingSong(int reads, long error) : Song_OpenAL(1), good_reads(reads), failure(error) {}
+    long StreamRead(char* data, int length, int&) override {
+        if (position >= good_reads)
+            return failure;
+        ++position;
+        const int n = length < 4096 ? length : 4096;
+        std::memset(data, 0, static_cast<size_t>(n));
+        return n;
+    }
+    bool RewindDecoder() override {
+        position = 0;
+        ++rewinds;
+        return true;
+    }
+    const char* Name() const override { return "broken.ogg"; }
+    bool EndOfStream() const { return end_of_stream; }
+
+    int good_reads, position = 0, rewinds = 0;
+    long failure;
+};
+
+TEST_F(MusicManagerTest, ASongThatBreaksOffSaysSoAndALoopingOneStartsAgain) {
+    struct Case {
+        bool loop;
+        long error;  // the decoder's answer after the good part
+        const char* message;
+        bool restarts, ends;
+    };
+    const Case cases[] = {
+        {true, -128 /* OV_EREAD */, "broken.ogg: the song's data is damaged: it starts again", true, false},
+        {false, -128, "broken.ogg: the song's data is damaged: it stops here", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop ? "looping" : "once");
+        BreakingSong song(3, c.error);
+        song.loop = c.loop;
+        testing::internal::CaptureStderr();
+        song.Decode(song.buffer_size);
+        song.Decode(song.buffer_size);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find("damaged", err.find("damaged") + 1), std::string::npos) << "said once: " << err;
+        EXPECT_EQ(song.rewinds > 0, c.restarts);
+        EXPECT_EQ(song.EndOfStream(), c.ends);
+        EXPECT_GT(song.decoded, 3u * 4096u - 1u);
+    }
 }
 
 }  // namespace

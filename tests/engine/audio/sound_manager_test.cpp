@@ -3,6 +3,9 @@
 // stealing rule, single-instance effects, and effects without voices.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -240,6 +243,74 @@ TEST_F(SoundManagerTest, EffectsActivateWithoutVoices) {
     sounds.Play(0);
     sounds.ClearSounds();
     EXPECT_EQ(sounds.sounds.Count(), 0u);
+}
+
+// Effects that cannot be used say why, naming the file: a FIFO (which must
+// not block the load: the alarm ends a run that hangs), a device, sample
+// sizes other than 8 and 16 bits.
+TEST_F(SoundManagerTest, RefusedEffectsSayWhy) {
+    ASSERT_EQ(mkfifo((home.Path() + "/fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (home.Path() + "/zero.wav").c_str()), 0);
+    std::string deep = KXTest::MakeWave(KXTest::Tone(500, 8000, 0.1, 0.5), 8000, 1);
+    deep[34] = 24;
+    Write("deep.wav", deep);
+    Describe(R"(<res><sounds><item value="fifo.wav"/><item value="zero.wav"/><item value="deep.wav"/>
+        </sounds></res>)");
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo", "fifo.wav: it is not a regular file"},
+        {"zero", "zero.wav: it is not a regular file"},
+        {"deep", "deep.wav cannot be used: samples are neither 8 nor 16 bits"},
+    };
+    KX::SoundManager sounds(&registry);
+    alarm(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sounds.ActivateSoundResource(GenerateHashFromString(c.name)), 0u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("zubrik: sound not loaded: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+    alarm(0);
+}
+
+// Bursts (long broadband effects) never stack beyond two voices: a third
+// takes the voice of the burst that started first, a second start in the same
+// moment is dropped, and other effects still get voices of their own.
+TEST_F(SoundManagerTest, AtMostTwoBurstsSoundAtOnce) {
+    Write("boom.wav", KXTest::MakeWave(KXTest::Noise(22050, 1.0, 0.5), 22050, 1));
+    Write("tone.wav", KXTest::MakeWave(KXTest::Tone(500, 22050, 1.0, 0.5), 22050, 1));
+    Describe(R"(<res><sounds><item value="boom.wav"><param id="burst" value="true"/></item>
+        <item value="tone.wav"/></sounds></res>)");
+    KX::SoundManager sounds(&registry);
+    ASSERT_TRUE(sounds.Init());
+    const KX::u32 boom = sounds.ActivateSoundResource(GenerateHashFromString("boom"));
+    const KX::u32 tone = sounds.ActivateSoundResource(GenerateHashFromString("tone"));
+    ASSERT_NE(boom, 0u);
+    ASSERT_TRUE(sounds.GetSoundByID(boom)->burst);
+    auto playing = [&](KX::u32 id) {
+        int n = 0;
+        for (KX::u32 i = 0; i < KX::kSoundLines; ++i)
+            n += sounds.Line(i)->sound_id == id && sounds.Line(i)->IsPlaying();
+        return n;
+    };
+    // Started twice in one moment, a burst sounds once.
+    sounds.Play(boom);
+    sounds.Play(boom);
+    EXPECT_EQ(playing(boom), 1);
+    for (int i = 0; i < 3; ++i) {
+        Wait(0.1);
+        sounds.Play(boom);
+    }
+    for (int i = 0; i < 3; ++i)
+        sounds.Play(tone);
+    EXPECT_EQ(playing(boom), static_cast<int>(KX::kMaxBurstVoices));
+    EXPECT_EQ(playing(tone), 3);
+    sounds.UnInit();
 }
 
 }  // namespace

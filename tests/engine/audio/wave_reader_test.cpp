@@ -47,6 +47,10 @@ TEST(WaveReaderTest, RefusesMalformedFiles) {
         {"three channels", Patched(good, 22, std::string("\x03\x00", 2))},
         {"data longer than the file", long_data},
         {"a PNG", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0')},
+        // Sample sizes other than 8 and 16 bits are refused, never played as 16-bit.
+        {"24-bit samples", Patched(good, 34, std::string("\x18\x00", 2))},
+        {"32-bit samples", Patched(good, 34, std::string("\x20\x00", 2))},
+        {"0-bit samples", Patched(good, 34, std::string("\x00\x00", 2))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,13 +61,31 @@ TEST(WaveReaderTest, RefusesMalformedFiles) {
     EXPECT_NE(KX::ReadWave(nullptr, 0, pcm), nullptr);
 }
 
+// WAVE effects are held to the bound of decoded Ogg effects: 32 MiB of
+// samples is the most, one byte more is refused.
+TEST(WaveReaderTest, SamplesAreBoundedLikeOggEffects) {
+    for (const KX::u32 length : {KX::kMaxDecodedSoundBytes, KX::kMaxDecodedSoundBytes + 4}) {
+        SCOPED_TRACE(length);
+        std::string file = MakeWave({0, 0}, 8000, 1);
+        file.resize(44 + length, '\0');
+        file = Patched(file, 4, Le32(static_cast<uint32_t>(file.size() - 8)));
+        file = Patched(file, 40, Le32(length));
+        KX::PcmView pcm;
+        const KX::PcmError error = KX::ReadWave(Bytes(file), static_cast<KX::u32>(file.size()), pcm);
+        if (length <= KX::kMaxDecodedSoundBytes)
+            EXPECT_EQ(error, nullptr);
+        else
+            EXPECT_STREQ(error, "more than 32 MiB of samples");
+    }
+}
+
 TEST(WaveReaderTest, DescribesTheSamples) {
     struct Case {
         int rate, channels;
         int bits_field;
         KX::u32 expected_bits;
     };
-    const Case cases[] = {{8000, 1, 16, 16}, {44100, 2, 16, 16}, {22050, 1, 8, 8}, {11025, 2, 24, 16}};
+    const Case cases[] = {{8000, 1, 16, 16}, {44100, 2, 16, 16}, {22050, 1, 8, 8}, {11025, 2, 16, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const std::vector<int16_t> tone = KXTest::Tone(440, c.rate, 0.02, 0.5, c.channels);

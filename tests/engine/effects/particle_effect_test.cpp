@@ -3,6 +3,8 @@
 // reaches OpenGL, instances made through the service, and bad files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
@@ -303,6 +305,72 @@ TEST_F(ParticleEffectTest, DamagedFilesFailOrAreBounded) {
         e->Render();
         e->Release();
     }
+}
+
+// Counts outside 0..65536 are cut to the nearer end and reported as
+// written, even beyond 32 bits.
+TEST(ParticleCount, CountsAreCutAndReportedAsWritten) {
+    struct Case {
+        const char* text;
+        KX::u32 count;
+        const char* message;  // null: none
+    };
+    const Case cases[] = {
+        {"100", 100, nullptr},
+        {"65536", 65536, nullptr},
+        {"65537", 65536, "max_particles 65537 cut to 65536"},
+        {"4294967295", 65536, "max_particles 4294967295 cut to 65536"},
+        {"-5", 0, "max_particles -5 cut to 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(KX::ParticleCount(c.text, "fx.xml"), c.count);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.message)
+            EXPECT_NE(err.find(std::string("fx.xml: ") + c.message + "\n"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+}
+
+// A small file cannot make an effect hold more than 65536 particles in all
+// its emitters together: the first emitters keep their counts.
+TEST_F(ParticleEffectTest, AllEmittersTogetherHoldAtMostTheEffectsBound) {
+    std::string text = "<fx>";
+    for (KX::u32 i = 0; i < KX::kMaxEmitters; ++i)
+        text += "<sub_fx><texture_file_name value=\"spark.png\"/><max_particles value=\"65536\"/></sub_fx>";
+    text += "</fx>";
+    KX::ParticleEffect_Combi* e = new KX::ParticleEffect_Combi(1);
+    e->resources = registry;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(e->CreateFromText(text.c_str(), "many.xml"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("many.xml: 16777216 particles in all emitters cut to 65536"), std::string::npos) << err;
+    KX::u64 total = 0;
+    for (KX::ParticleEffect* emitter : e->emitters)
+        total += emitter->configuration.max_particles;
+    EXPECT_EQ(total, KX::kMaxParticlesPerEffect);
+    EXPECT_EQ(e->emitters[0]->configuration.max_particles, 65536u);
+    e->Release();
+}
+
+// keep_order with replace_when_full at the largest emitter: every frame
+// expires many particles, each removal must not shift the rest. The alarm
+// ends the run should it take minutes (it did: one shift per particle).
+TEST_F(ParticleEffectTest, KeepOrderRemovesExpiredParticlesInOnePass) {
+    EffectRef e(Load(Emitter(R"(<max_particles value="65536"/><emitter_particles_per_second value="4000000"/>
+        <life_time value="0.05" value2="0.2"/><keep_order/><replace_when_full/>)")));
+    e->Restart(false);
+    alarm(60);
+    for (int frame = 0; frame < 12; ++frame) {
+        e->Update(1.0f / 60.0f);
+        const KX::ParticleEffect& emitter = *e->emitters[0];
+        ASSERT_GT(emitter.LiveCount(), 0u);
+        for (KX::u32 i = 1; i < emitter.LiveCount(); ++i)
+            ASSERT_LT(emitter.Particles()[i - 1].serial, emitter.Particles()[i].serial) << "frame " << frame;
+    }
+    alarm(0);
 }
 
 }  // namespace

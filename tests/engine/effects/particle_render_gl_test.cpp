@@ -15,6 +15,7 @@
 #include "engine/resources/resource_parser.h"
 #include "engine/resources/resources.h"
 #include "tests/support/gl/gl_window_test.h"
+#include "tests/support/system_font.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -38,7 +39,10 @@ protected:
         std::vector<unsigned char> png;
         ASSERT_TRUE(KX::encodePNG(png, white.data(), 8, 8));
         Write("spark.png", std::string(png.begin(), png.end()));
-        Write("dejavusans.ttf", ReadWhole("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        const std::string font_file = KXTest::SystemFontFile("DejaVu Sans");
+        if (font_file.empty())
+            GTEST_SKIP() << "fontconfig knows no DejaVu Sans (packages fontconfig, fonts-dejavu-core)";
+        Write("dejavusans.ttf", ReadWhole(font_file.c_str()));
         KX::ResourceParser parser(*registry, 1024, 768);
         ASSERT_TRUE(parser.Process(R"(<res><textures><item value="spark.png"/></textures>
             <fonts><item id="font" value="dejavusans.ttf"><param id="size" value="24"/></item></fonts></res>)"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 
@@ -180,6 +182,60 @@ TEST(XMLPreprocessorTest, ResourceIncludesThatCannotBeReadInsertNothing) {
     KX::TString text("<a>#include no_such_file_for_this_test.inc\n</a>");
     KX::PreprocessString(text);
     EXPECT_STREQ(text.c_str(), "<a>\n</a>");
+}
+
+// 300 definitions over 1 MiB of text, one of them using itself, never
+// settle: each pass would search the whole text 300 times. The work bound
+// ends it soon with a message (the alarm ends a run that takes minutes).
+TEST(XMLPreprocessorTest, TotalWorkIsBounded) {
+    std::string input;
+    input += "#define SELF\n<SELF>\n#enddef\n";
+    for (int i = 0; i < 299; ++i)
+        input += "#define NAME" + std::to_string(i) + "\nbody\n#enddef\n";
+    input += "SELF ";
+    input += std::string(1 << 20, 'x');
+    alarm(60);
+    testing::internal::CaptureStderr();
+    KX::TString text(input.data(), static_cast<KX::u32>(input.size()));
+    KX::PreprocessString(text, MemoryIncludes(Files{}), "many.xml");
+    const std::string err = testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_NE(err.find("many.xml: the definitions take too much work to expand"), std::string::npos) << err;
+    EXPECT_GT(text.Length(), 1u << 20);
+}
+
+// Definitions that never settle within the passes are reported too.
+TEST(XMLPreprocessorTest, UnsettledDefinitionsAreReported) {
+    testing::internal::CaptureStderr();
+    KX::TString text("#define A\nB\n#enddef\n#define B\nA\n#enddef\nA");
+    KX::PreprocessString(text, MemoryIncludes(Files{}), "loop.xml");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("loop.xml: the definitions still change the text after 64 passes"), std::string::npos)
+        << err;
+}
+
+// Include names stay inside the resource folder.
+TEST(XMLPreprocessorTest, IncludeNamesMustStayInTheDataFolder) {
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"layouts/common.inc", true}, {"a..b/c.inc", true},      {"..inc", true},
+        {"../secret", false},         {"../../etc/passwd", false}, {"a/../../b", false},
+        {"a/..", false},              {"/etc/passwd", false},      {"..\\x", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KX::IncludeNameStaysInside(c.name), c.inside) << c.name;
+
+    testing::internal::CaptureStderr();
+    KX::TString text("<a>#include ../../etc/passwd\n</a>");
+    KX::PreprocessString(text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(text.c_str(), "<a>\n</a>");
+    EXPECT_NE(err.find("#include ../../etc/passwd refused: the name leads out of the data folder"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // branches with transitions, smoothing, arrival actions, reloading.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -117,6 +119,26 @@ TEST(LayoutAnimationTest, CompileFillsGroupsBetweenKeys) {
     EXPECT_FLOAT_EQ(b->keys[0]->values.Num(Group_Position, 1), 6.0f);
     EXPECT_FALSE(b->keys[0]->values.Has(Group_Position));
     EXPECT_FLOAT_EQ(b->keys[2]->values.Num(Group_Position, 0), 50.0f);
+}
+
+// Filling the groups between keys is linear in the keys: 40,000 keys of one
+// item compile at once (they took many seconds when every key scanned the
+// rest). The alarm ends a run that takes minutes.
+TEST(LayoutAnimationTest, CompileOfManyKeysIsLinear) {
+    const int n = 40000;
+    std::string keys = "<key value=\"0\"><alpha value=\"0\"/></key>";
+    for (int i = 1; i + 1 < n; ++i)
+        keys += "<key value=\"1\"><position value=\"" + std::to_string(i % 100) + "\"/></key>";
+    keys += "<key value=\"1\"><alpha value=\"1\"/></key>";
+    Layout layout;
+    alarm(60);
+    ASSERT_TRUE(LoadBody(layout, "<item id=\"a\"/><animation id=\"main\"><item value=\"a\">" + keys +
+                                     "</item></animation>"));
+    alarm(0);
+    Layout_If* b = layout.animations[0]->items[0]->branches.branches[0];
+    ASSERT_EQ(b->keys.Count(), static_cast<KX::u32>(n));
+    EXPECT_NEAR(b->keys[n / 2]->values.Num(Group_Alpha), 0.5f, 0.001f);
+    EXPECT_NEAR(b->keys[n / 4]->values.Num(Group_Alpha), 0.25f, 0.001f);
 }
 
 TEST(LayoutAnimationTest, NegativeJumpsLoopOrRestart) {

@@ -2,12 +2,20 @@
 // layout-level elements, stretchable pictures and bad input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_from_xml.h"
+#include "engine/resources/render_resources.h"
+#include "engine/resources/resource_parser.h"
+#include "engine/resources/resources.h"
 #include "tests/engine/layout/layout_test_support.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -309,6 +317,95 @@ TEST(LayoutReaderTest, LoadReportsMissingFilesAndKeepsThePath) {
     EXPECT_FALSE(reader.Load(&layout, "/nonexistent/layout_none.xml", true));
     EXPECT_NE(std::string(reader.Messages().c_str()).find("/nonexistent/layout_none.xml:0:"), std::string::npos);
     EXPECT_TRUE(layout.IsAnimationFinished());
+}
+
+// A file that cannot be read says why, and a FIFO never blocks the load
+// (the alarm ends a run that hangs).
+TEST(LayoutReaderTest, UnreadableFilesSayWhy) {
+    KXTest::TempHome home;
+    const std::string fifo = home.Path() + "/fifo.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/layout_none.xml", "cannot read the file: No such file or directory"},
+        {home.Path(), "cannot read the file: it is a folder"},
+        {fifo, "cannot read the file: it is not a regular file"},
+    };
+    alarm(30);
+    for (const auto& c : cases) {
+        Layout layout;
+        LayoutFromXML reader;
+        EXPECT_FALSE(reader.Load(&layout, c.path.c_str(), true));
+        EXPECT_NE(std::string(reader.Messages().c_str()).find(c.path + ":0: " + c.reason), std::string::npos)
+            << reader.Messages().c_str();
+    }
+    alarm(0);
+}
+
+// A bare "&" in a value swallows the rest of the file as an entity name:
+// the message names its line, not the unclosed root.
+TEST(LayoutReaderTest, ABareAmpersandIsNamed) {
+    Layout layout;
+    LayoutFromXML reader;
+    EXPECT_FALSE(reader.LoadFromString(&layout, "<layout>\n<item id=\"a\">\n<text value=\"Tom & Jerry\"/>\n</item>\n</layout>\n",
+                                       true));
+    const std::string messages = reader.Messages().c_str();
+    EXPECT_NE(messages.find("(text):3: a bare \"&\" in an attribute value (write &amp;)"), std::string::npos)
+        << messages;
+    EXPECT_EQ(messages.find("root element"), std::string::npos) << messages;
+}
+
+// Resources the layout names but res.xml lacks are warned about; names taken
+// from variables are known only while playing and are not.
+TEST(LayoutReaderTest, MissingResourcesAreWarnedAbout) {
+    KXTest::TempHome home;
+    Resources registry;
+    registry.SetResourceFolder(home.Path().c_str());
+    RegisterRenderResources(registry);
+    std::fclose(std::fopen((home.Path() + "/pic.png").c_str(), "wb"));  // listed and present
+    ResourceParser parser(registry, 1024, 768);
+    ASSERT_TRUE(parser.Process("<res><textures><item value=\"pic.png\"/><item value=\"gone.png\"/></textures></res>"));
+    LayoutServices services;
+    services.resources = &registry;
+    Layout layout(services);
+    LayoutFromXML reader;
+    const std::string text =
+        "<layout>\n"
+        "<item id=\"a\"><picture value=\"pic\"/></item>\n"
+        "<item id=\"b\"><picture value=\"nopic\"/><font value=\"nofont\"/><particles value=\"nofx\"/></item>\n"
+        "<item id=\"c\"><picture value=\"$shown\"/><picture value=\"gone\"/></item>\n"
+        "<animation id=\"main\"><item value=\"a\"><click_sound value=\"noclick\"/>\n"
+        "<key value=\"0\"><sound value=\"nosound\"/><music value=\"nomusic\"/><music value=\"$song\"/></key>\n"
+        "</item></animation>\n"
+        "</layout>\n";
+    ASSERT_TRUE(reader.LoadFromString(&layout, text.c_str(), true));
+    const std::string messages = reader.Messages().c_str();
+    for (const char* expected :
+         {"(text):3: picture \"nopic\" is not in res.xml", "(text):3: font \"nofont\" is not in res.xml",
+          "(text):3: particles \"nofx\" is not in res.xml", "(text):5: sound \"noclick\" is not in res.xml",
+          "(text):6: sound \"nosound\" is not in res.xml", "(text):6: music \"nomusic\" is not in res.xml",
+          "(text):4: picture \"gone\": its file is missing"})
+        EXPECT_NE(messages.find(expected), std::string::npos) << expected << " in:\n" << messages;
+    EXPECT_EQ(messages.find("\"pic\""), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("$"), std::string::npos) << messages;
+    registry.Clear();
+}
+
+// The variable table holds 256 names; a layout that sets more is told.
+TEST(LayoutReaderTest, VariablesPastTheTableAreReported) {
+    std::string body;
+    for (int i = 0; i < 260; ++i)
+        body += "<setvar id=\"v" + std::to_string(i) + "\" value=\"1\"/>";
+    body += "<setvar id=\"v0\" value=\"2\"/>";
+    Layout layout;
+    std::string messages;
+    ASSERT_TRUE(LoadBody(layout, body, &messages));
+    EXPECT_EQ(layout.VariableCount(), kMaxLayoutVariables);
+    EXPECT_NE(messages.find("more than 256 variables; \"v256\" is not kept"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\"v259\" is not kept"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("\"v0\""), std::string::npos) << "a known name is kept: " << messages;
 }
 
 TEST(LayoutReaderTest, WarningsForUnknownElementsAndMissingItems) {

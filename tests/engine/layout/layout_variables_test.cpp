@@ -232,6 +232,28 @@ TEST(LayoutFocusTest, NearestCandidateByDirection) {
     }
 }
 
+TEST(LayoutFocusTest, TheFirstArrowEntersFromTheEdgeItComesFrom) {
+    // A row of three buttons under a lone one.
+    Layout layout;
+    ASSERT_TRUE(LoadBody(layout, "<item id=\"a\"/><item id=\"b\"/><item id=\"c\"/><item id=\"t\"/><animation id=\"main\">"
+                                 "<item value=\"a\"><clickable/><key value=\"0\"><position value=\"100,300\"/></key></item>"
+                                 "<item value=\"b\"><clickable/><key value=\"0\"><position value=\"200,300\"/></key></item>"
+                                 "<item value=\"c\"><clickable/><key value=\"0\"><position value=\"300,300\"/></key></item>"
+                                 "<item value=\"t\"><clickable/><key value=\"0\"><position value=\"200,100\"/></key></item>"
+                                 "</animation>"));
+    layout.Update(0.0f, nullptr);
+    Layout_Animation* anim = layout.current_animation;
+    const struct {
+        float angle;
+        int expected;
+    } cases[] = {{90.0f, 0}, {-90.0f, 2}, {180.0f, 3}, {0.0f, 0}};  // right, left, down, up
+    for (const auto& c : cases) {
+        anim->SetFocusedItem(nullptr);
+        anim->FindNearestFocusItemFromCurrent(c.angle);
+        EXPECT_EQ(anim->focused_item, anim->items[c.expected]) << c.angle;
+    }
+}
+
 TEST(LayoutEventsTest, InsideAndOutsideFollowTheTarget) {
     Layout layout;
     ASSERT_TRUE(LoadBody(layout, "<item id=\"zone\"><size value=\"50,50\"/></item><item id=\"dot\"/>"
@@ -293,6 +315,40 @@ TEST(LayoutEventsTest, TooManyActionsAreIgnored) {
     EXPECT_TRUE(layout.current_animation->items[0]->ApplyEventVariable(LayoutEvent_Click));
     EXPECT_FLOAT_EQ(KXTest::VarNum(layout, "n"), static_cast<float>(kMaxEventActions));
     EXPECT_NE(messages.find("event actions"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The parse step alone: which operation, which operand, which query.
+TEST(LayoutExpressionTest, ParseNamesTheOperationAndItsOperand) {
+    const struct {
+        const char* text;
+        char op;
+        const char* operand;
+        char query;
+        const char* query_argument;
+        bool copies;
+    } cases[] = {
+        {"", '\0', "", '\0', "", false},
+        {"=hello", '=', "hello", '\0', "", false},
+        {"+$score", '+', "$score", '\0', "", false},
+        {"$other", '$', "other", '\0', "", true},
+        {"%%menu_title", '%', "%menu_title", '\0', "", false},
+        {"?=name", '?', "=name", '=', "name", true},
+        {"?r6", '?', "r6", 'r', "6", false},
+        {"?", '?', "", '\0', "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const KX::Layout_Expression ex = KX::ParseExpression(c.text);
+        EXPECT_EQ(ex.op, c.op);
+        EXPECT_STREQ(ex.operand, c.operand);
+        EXPECT_EQ(ex.query, c.query);
+        EXPECT_STREQ(ex.query_argument, c.query_argument);
+        EXPECT_EQ(ex.copies_variable, c.copies);
+    }
 }
 
 }  // namespace

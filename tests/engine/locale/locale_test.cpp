@@ -2,6 +2,9 @@
 // English fallback, the language change and the environment's default.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -160,6 +163,57 @@ TEST_F(LocaleManagerTest, DamagedScrambledFileKeepsTheTable) {
     Write("locale_en.xml", "abcdefgh00000000KXTXT1++");
     EXPECT_FALSE(LocaleFromXML::Load(manager, manager.BasePath().c_str(), "en"));
     EXPECT_STREQ(manager.GetByName("%play").c_str(), "Play");
+}
+
+// A locale file that cannot be read, or breaks off, is reported once with the
+// reason; a FIFO never blocks the read (the alarm ends a run that hangs).
+TEST_F(LocaleManagerTest, UnusableFilesAreReportedOnce) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        const char* message;
+        const char* play;  // the text of %play afterwards
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, "locale_en.xml: locale file not read: No such file or directory", ""},
+        {"empty",
+         [](const std::string& path) { std::fclose(std::fopen(path.c_str(), "wb")); },
+         "locale_en.xml: locale file not read: it is empty", ""},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "locale_en.xml: locale file not read: it is not a regular file", ""},
+        {"truncated",
+         [](const std::string& path) {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             std::fputs(R"(<l><play value="Play"/><quit val)", f);
+             std::fclose(f);
+         },
+         "locale_en.xml: the locale file ends before its root element is closed", "Play"},
+        {"over 8 MiB",
+         [](const std::string& path) {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             const std::string block(1 << 20, ' ');
+             for (int i = 0; i < 9; ++i)
+                 std::fwrite(block.data(), 1, block.size(), f);
+             std::fclose(f);
+         },
+         "locale_en.xml: locale file of 9437184 bytes is larger than 8388608 bytes", ""},
+    };
+    KX::Settings::Access()->Set("language", "en");
+    alarm(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "locale_en.xml";
+        std::remove(path.c_str());
+        c.make(path);
+        testing::internal::CaptureStderr();
+        manager.Refresh();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const size_t at = err.find(c.message);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << "reported twice: " << err;
+        EXPECT_STREQ(manager.GetByName("%play").c_str(), c.play);
+    }
+    alarm(0);
 }
 
 // Sets (or unsets, for null) the three locale variables for one scope.

@@ -149,13 +149,13 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
     ASSERT_NE(nullptr, f);
     std::fprintf(f,
                  "wait 10\nkey down Cursor Down\nwait 2\nkey up Cursor Down\nwait-substate 3 60\n"
-                 "wait-var name0 60 1.  Zubrik\n"
+                 "wait-var rank0 60 1.\nwait-var name0 60 Zubrik\n"
                  // The screen takes no input while its 0.3 s fade-in plays
                  // (frames of 1/60 s with --fixed-step).
                  "wait 30\n"
                  // The button that shows the online list.
                  "mouse move 342 644\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-var online_state 60 1\n"
-                 "wait-var name0 600 1.  Ada\nwait-var score0 0 %llu\nquit\n",
+                 "wait-var name0 600 Ada\nwait-var score0 0 %llu\nquit\n",
                  static_cast<unsigned long long>(score));
     ASSERT_EQ(0, std::fclose(f));
     const std::string shown =

@@ -14,19 +14,16 @@
 #include "engine/render/ral.h"
 #include "engine/foundation/resource_parameter.h"
 #include "tests/support/recording_gl.h"
+#include "tests/support/system_font.h"
 
 namespace KX {
 namespace {
 
 using test::RecordingGL;
 
-const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
+// DejaVu Sans as fontconfig finds it; empty when it is not installed.
 const std::vector<u8>& FontFile() {
-    static const std::vector<u8> bytes = [] {
-        std::ifstream in(kFontPath, std::ios::binary);
-        return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
+    static const std::vector<u8> bytes = KXTest::SystemFontBytes("DejaVu Sans");
     return bytes;
 }
 
@@ -43,7 +40,7 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (FontFile().empty())
-            GTEST_SKIP() << "no " << kFontPath << " (package fonts-dejavu-core)";
+            GTEST_SKIP() << "fontconfig knows no DejaVu Sans (packages fontconfig, fonts-dejavu-core)";
         RAL::InitialRALStates();
         gl_.Reset();
     }

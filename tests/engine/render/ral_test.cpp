@@ -410,7 +410,7 @@ TEST_F(RALTest, NPOTProbe) {
 }
 
 TEST(RALPlatform, WithoutAWindowOnlyTheWishesAreStored) {
-    ASSERT_EQ(RAL::aros_window, nullptr);
+    ASSERT_EQ(RAL::render_window, nullptr);
     const int saved_mode = RAL::mouse_pointer_mode;
     RAL::SetMousePointerMode(RAL::Pointer_Captured);
     EXPECT_EQ(RAL::GetMousePointerMode(), RAL::Pointer_Captured);

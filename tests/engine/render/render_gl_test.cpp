@@ -13,9 +13,12 @@
 #include "engine/render/font.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/ral.h"
+#include "engine/render/render_checks.h"
+#include "engine/render/display_metrics.h"
 #include "engine/foundation/resource_parameter.h"
 #include "platform/os4_window.h"
 #include "tests/support/gl/gl_window_test.h"
+#include "tests/support/system_font.h"
 
 
 namespace KX {
@@ -32,7 +35,7 @@ protected:
 TEST_F(RenderOnScreen, CacheAgreesWithOpenGLAfterInit) {
     ASSERT_NE(client.version, nullptr);
     EXPECT_NE(RAL::glContext, nullptr);
-    EXPECT_EQ(RAL::aros_window, &window);
+    EXPECT_EQ(RAL::render_window, client.render_window.get());
     const GLenum caps[RAL::RenderFlag_Count] = {
         GL_BLEND,      GL_TEXTURE_2D, GL_CULL_FACE, GL_LIGHTING,       GL_SCISSOR_TEST,
         GL_DEPTH_TEST, GL_MULTISAMPLE, GL_NORMALIZE, GL_DITHER,        GL_COLOR_MATERIAL,
@@ -69,6 +72,21 @@ TEST_F(RenderOnScreen, PointerModeAndDisplayModeReachTheWindow) {
     RAL::fullscreen = -1;
 }
 
+// A command OpenGL rejects ends a checking run at the end of its frame, with
+// the error's name; the child runs the test alone with its own window.
+TEST_F(RenderOnScreen, AnOpenGLErrorEndsTheRunAtTheFrameEnd) {
+    if (!RenderChecks::Enabled())
+        GTEST_SKIP() << "the error flag is read only in checking builds";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gl.DrawArrays(GL_TRIANGLES, 0, -1);
+            EndFrame();
+        },
+        ::testing::ExitedWithCode(RenderChecks::kFaultExitStatus),
+        "OpenGL error GL_INVALID_VALUE \\(0x0501\\) in frame");
+}
+
 TEST_F(RenderOnScreen, ClearAndDrawReachTheFrame) {
     RAL::ClearColor4f(0.0f, 0.0f, 1.0f, 1.0f);
     RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
@@ -93,10 +111,9 @@ TEST_F(RenderOnScreen, ClearAndDrawReachTheFrame) {
 }
 
 TEST_F(RenderOnScreen, FontGradientAndShadowAppearInTheFrame) {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    const std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<u8> file = KXTest::SystemFontBytes("DejaVu Sans");
     if (file.empty())
-        GTEST_SKIP() << "no DejaVu Sans (package fonts-dejavu-core)";
+        GTEST_SKIP() << "fontconfig knows no DejaVu Sans (packages fontconfig, fonts-dejavu-core)";
     ResourceParameter params[kResourceParameterSlots];
     SetResourceParameter(params, GenerateHashFromString("size"), "64");
     SetResourceParameter(params, GenerateHashFromString("color"), "#ff0000ff");

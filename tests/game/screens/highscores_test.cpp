@@ -34,6 +34,7 @@ protected:
     std::string Var(const char* prefix, unsigned line) {
         return layout->FindVariable((prefix + std::to_string(line)).c_str())->text.c_str();
     }
+    std::string Var(const char* name) { return layout->FindVariable(name)->text.c_str(); }
     // "name|score" of every line, separated by "/".
     std::string Lines() {
         std::string out;
@@ -41,6 +42,9 @@ protected:
             out += Var("name", i) + "|" + Var("score", i) + "/";
         return out;
     }
+
+    // A line as the screen shows it: the rank, two spaces, the name.
+    std::string Line(unsigned i) { return Var("rank", i) + "  " + Var("name", i); }
 
     std::unique_ptr<Highscores> screen;
     Layout* layout = nullptr;  // owned by the screen
@@ -50,9 +54,9 @@ TEST_F(HighscoresTest, AFreshInstallationShowsTheTenDefaultLinesOfNormal) {
     EXPECT_FALSE(screen->online);
     EXPECT_EQ(1u, screen->difficulty);
     screen->ScoresToLayout();
-    EXPECT_EQ("1.  Zubrik", Var("name", 0));
+    EXPECT_EQ("1.  Zubrik", Line(0));
     EXPECT_EQ("10000", Var("score", 0));
-    EXPECT_EQ("10.  Dusty", Var("name", 9));
+    EXPECT_EQ("10.  Dusty", Line(9));
     EXPECT_EQ("1000", Var("score", 9));
     for (unsigned i = 0; i < 10; ++i)
         EXPECT_EQ(std::to_string(10000 - i * 1000), Var("score", i));
@@ -62,10 +66,11 @@ TEST_F(HighscoresTest, AnEnteredScoreShowsUnderYouAfterTheEqualDefault) {
     LeaderBoardHandler::Access()->CheckAndAddNewHiscore(2, 8000);
     screen->difficulty = 2;
     screen->ScoresToLayout();
-    EXPECT_EQ("3.  Voxelia", Var("name", 2));
-    EXPECT_EQ("4.  You", Var("name", 3));
+    EXPECT_EQ("3.  Voxelia", Line(2));
+    EXPECT_EQ("4.  You", Line(3));
     EXPECT_EQ("8000", Var("score", 3));
     EXPECT_EQ("2000", Var("score", 9));  // 1000 dropped off the screen
+    EXPECT_EQ("3", Var("new_line"));     // the new line is marked, not the equal default
 }
 
 TEST_F(HighscoresTest, APlaceholderOnlyOnlineListShowsTenEmptyLines) {
@@ -82,12 +87,12 @@ TEST_F(HighscoresTest, SwitchingToOnlineAndBackDropsTheOnlineLines) {
     normal->InsertOnlineScore(1, Leaderboard_Score{777, kScoreDateNone}, "Ada", false, false);
     screen->online = true;
     screen->ScoresToLayout();
-    EXPECT_EQ("1.  Ada", Var("name", 0));
+    EXPECT_EQ("1.  Ada", Line(0));
     EXPECT_EQ("777", Var("score", 0));
     EXPECT_EQ("", Var("name", 1));  // the rest of the list has not arrived
     screen->online = false;
     screen->ScoresToLayout();
-    EXPECT_EQ("1.  Zubrik", Var("name", 0));
+    EXPECT_EQ("1.  Zubrik", Line(0));
     EXPECT_EQ(0u, normal->online_entries.Count());
     EXPECT_EQ(0u, boards->GetLeaderboardMode());
 }

@@ -10,12 +10,14 @@ namespace KXTest {
 using KX::RAL;
 
 bool RenderOnlyClient::InitRenderer(OS4Window& window) {
-    version = RAL::InitRAL(&window);
+    render_window = std::make_unique<KX::PlatformRenderWindow>(window);
+    version = RAL::InitRAL(render_window.get());
     return version != nullptr;
 }
 
 void RenderOnlyClient::DestroyRenderer() {
     RAL::DestroyRAL();
+    render_window.reset();
 }
 
 bool RenderOnlyClient::ReadBackBuffer(int width, int height, KX::u8* rgba) {

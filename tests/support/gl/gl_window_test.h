@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/app/platform_render_window.h"
 #include "engine/foundation/types.h"
 #include "platform/os4_window.h"
 #include "platform/os4_window_client.h"
@@ -21,6 +24,8 @@ public:
 
     // The OpenGL version text InitRAL returned; null before or on failure.
     const char* version = nullptr;
+    // The render layer's view of the window, while the renderer is up.
+    std::unique_ptr<KX::PlatformRenderWindow> render_window;
 };
 
 struct Rgb {
