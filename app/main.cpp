@@ -2,11 +2,9 @@
 // the engine and the game, opens the window and runs the main loop; then
 // shuts everything down in reverse order. The work itself lives in the engine
 // (engine/app), the window layer (platform/) and the game (game/).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "engine/effects/effects_resources.h"
 #include "engine/effects/particle_manager.h"
 #include "engine/foundation/clock.h"
+#include "engine/foundation/parse_number.h"
 #include "engine/foundation/path_builder.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/settings.h"
@@ -68,36 +67,46 @@ enum EntryOption {
     EntryOption_DrawEvery,
 };
 
+constexpr KX::CommandLineGroup kPlaying = KX::CommandLineGroup_Playing;
+constexpr KX::CommandLineGroup kUnattended = KX::CommandLineGroup_Unattended;
+constexpr KX::CommandLineGroup kTroubleshooting = KX::CommandLineGroup_Troubleshooting;
+
 const KX::CommandLineOption kEntryOptions[] = {
     {"script", KX::CommandLineValue_Required, "FILE", nullptr,
-     "run the commands of FILE against the game (see docs/scripting.md)"},
+     "run the commands of FILE against the game (see docs/scripting.md)", kUnattended},
     {"seed", KX::CommandLineValue_Required, "N", nullptr,
-     "seed the random generators with N instead of the clock"},
+     "seed the random generators with N instead of the clock", kUnattended},
     {"fixed-step", KX::CommandLineValue_None, nullptr, nullptr,
-     "give every frame exactly 1/60 s (reproducible runs)"},
-    {"frames", KX::CommandLineValue_Required, "N", nullptr, "stop after N frames"},
+     "give every frame exactly 1/60 s (reproducible runs)", kUnattended},
+    {"frames", KX::CommandLineValue_Required, "N", nullptr, "stop after N frames", kUnattended},
     {"stats", KX::CommandLineValue_None, nullptr, nullptr,
-     "print frame-time statistics on one line at exit"},
+     "print frame-time statistics on one line at exit", kTroubleshooting},
     {"test-states", KX::CommandLineValue_None, nullptr, nullptr,
-     "run the test screens instead of the game (for scripted tests)"},
+     "run the test screens instead of the game (for scripted tests)", kUnattended},
     {"play", KX::CommandLineValue_Required, "N", nullptr,
-     "start a one-player match at level N (its score is kept out of the tables)"},
+     "start a one-player match at level N (its score is kept out of the tables)", kPlaying},
     {"players", KX::CommandLineValue_Required, "N", nullptr,
-     "with 2: start a two-player duel (on a random level, or on level N of --play)"},
+     "with 2: start a two-player duel (on a random level, or on level N of --play)", kPlaying},
     {"difficulty", KX::CommandLineValue_Required, "D", nullptr,
-     "play on difficulty 0 (easy), 1 (normal) or 2 (hard)"},
+     "play on difficulty 0 (easy), 1 (normal) or 2 (hard)", kPlaying},
     {"bot", KX::CommandLineValue_None, nullptr, nullptr,
-     "let the built-in player steer every seat"},
+     "let the built-in player steer every seat", kUnattended},
     {"record", KX::CommandLineValue_Required, "FILE", nullptr,
-     "write the run's input as a script that --script replays (implies --fixed-step)"},
+     "write the run's input as a script that --script replays (implies --fixed-step)", kUnattended},
     {"levels", KX::CommandLineValue_Required, "N", nullptr,
-     "end the run after N levels were cleared"},
+     "end the run after N levels were cleared", kUnattended},
     {"fps-limit", KX::CommandLineValue_Required, "N", nullptr,
      "keep at most N frames per second (0: unlimited; default: the display's rate when it has "
-     "no vertical sync)"},
+     "no vertical sync)", kTroubleshooting},
     {"draw-every", KX::CommandLineValue_Required, "N", nullptr,
-     "draw and present only every Nth frame; the game still runs every frame (fast bot runs)"},
+     "draw and present only every Nth frame; the game still runs every frame (fast bot runs)", kUnattended},
 };
+
+// The largest frame-rate limit the option and the setting take (frames per
+// second), and the largest level number and level count of --play/--levels.
+constexpr unsigned long kMaxFpsLimit = 1000;
+constexpr unsigned long kMaxLevelNumber = 9999;
+constexpr unsigned long kMaxDrawEvery = 1000;
 
 // Setting with the frame-rate limit: empty for the automatic choice, else a
 // number of frames per second (0: unlimited). The option overrides it.
@@ -113,6 +122,8 @@ struct EntryArguments {
     bool test_states = false;
     int fps_limit = -1;  // -1: not given
     unsigned long draw_every = 1;
+    // The options a recording's replay needs, as the recorder writes them.
+    std::string replay_options;
 };
 
 // Writes the input of a run as a script: the key changes of each frame with
@@ -159,19 +170,6 @@ void RunLiveLines(const std::string& lines, OS4Window& window, KX::ScriptHost& h
     runner.BeforeEvents();
 }
 
-// An unsigned decimal number that fits `max`; false otherwise.
-bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& out) {
-    if (text.empty() || text[0] < '0' || text[0] > '9')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != 0 || value > max)
-        return false;
-    out = static_cast<unsigned long>(value);
-    return true;
-}
-
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "zubrik: %s\nTry 'zubrik --help' for more information.\n", what.c_str());
     return 2;
@@ -182,7 +180,7 @@ int UsageError(const std::string& what) {
 int FpsLimitSetting() {
     unsigned long value = 0;
     const KX::TString& text = KX::Settings::Access()->Get(kFpsLimitSetting);
-    if (!ParseUnsigned(text.c_str(), 1000, value))
+    if (!KX::ParseUnsigned(text.c_str(), kMaxFpsLimit, value))
         return -1;
     return static_cast<int>(value);
 }
@@ -225,112 +223,100 @@ private:
     KX::GameManager& game_manager;
 };
 
-}  // namespace
+// Reads one number option: a decimal number from `min` to `max`; otherwise
+// `error` gets "option '--NAME' needs `what`, not 'VALUE'".
+bool ReadNumber(const KX::CommandLineArgument& a, const char* name, unsigned long min, unsigned long max,
+                const char* what, unsigned long& out, std::string& error) {
+    if (KX::ParseUnsigned(a.value.c_str(), max, out) && out >= min)
+        return true;
+    error = std::string("option '--") + name + "' needs " + what + ", not '" + a.value + "'";
+    return false;
+}
 
-int main(int argc, char** argv) {
-    // 1. Command line. "--version" and "--help" answer at once; the first of
-    //    them wins, as in the parser.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || strcasecmp(argv[i], "--help") == 0)
-            break;
-        if (strcasecmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", Zubrik::ApplicationName(), ZUBRIK_VERSION);
-            return 0;
-        }
+// Applies one of the entry's own options; false with `error` set when its
+// value is not acceptable.
+bool ApplyEntryOption(EntryOption option, const KX::CommandLineArgument& a, EntryArguments& args,
+                      Zubrik::MatchOptions& match, std::string& error) {
+    unsigned long n = 0;
+    switch (option) {
+    case EntryOption_Script:
+        if (a.value.empty())
+            error = "option '--script' needs a file name";
+        args.script_file = a.value;
+        return error.empty();
+    case EntryOption_Seed:
+        if (!ReadNumber(a, "seed", 0, 0xFFFFFFFFul, "a number from 0 to 4294967295", n, error))
+            return false;
+        args.has_seed = true;
+        args.seed = static_cast<unsigned>(n);
+        return true;
+    case EntryOption_FixedStep: args.fixed_step = true; return true;
+    case EntryOption_Frames:
+        if (!ReadNumber(a, "frames", 1, 0xFFFFFFFFul, "a number of frames above 0", n, error))
+            return false;
+        args.frames = n;
+        return true;
+    case EntryOption_Stats: args.stats = true; return true;
+    case EntryOption_TestStates: args.test_states = true; return true;
+    case EntryOption_Play:
+        if (!ReadNumber(a, "play", 1, kMaxLevelNumber, "a level number from 1", n, error))
+            return false;
+        match.play_level = static_cast<unsigned>(n);
+        args.replay_options += " --play " + a.value;
+        return true;
+    case EntryOption_Players:
+        if (!ReadNumber(a, "players", 1, 2, "1 or 2", n, error))
+            return false;
+        match.players = static_cast<unsigned>(n);
+        args.replay_options += " --players " + a.value;
+        return true;
+    case EntryOption_Difficulty:
+        if (!ReadNumber(a, "difficulty", 0, 2, "0, 1 or 2", n, error))
+            return false;
+        match.difficulty = static_cast<int>(n);
+        args.replay_options += " --difficulty " + a.value;
+        return true;
+    case EntryOption_Bot: match.bot = true; return true;
+    case EntryOption_Record: match.record_file = a.value; return true;
+    case EntryOption_Levels:
+        if (!ReadNumber(a, "levels", 1, kMaxLevelNumber, "a number above 0", n, error))
+            return false;
+        match.max_levels = static_cast<unsigned>(n);
+        args.replay_options += " --levels " + a.value;
+        return true;
+    case EntryOption_FpsLimit:
+        if (!ReadNumber(a, "fps-limit", 0, kMaxFpsLimit, "a number of frames per second from 0 to 1000", n, error))
+            return false;
+        args.fps_limit = static_cast<int>(n);
+        return true;
+    case EntryOption_DrawEvery:
+        if (!ReadNumber(a, "draw-every", 1, kMaxDrawEvery, "a number of frames from 1 to 1000", n, error))
+            return false;
+        args.draw_every = n;
+        return true;
     }
+    return true;
+}
+
+// Parses the command line into `args` and the match options. Returns -1 to
+// go on, or the exit status after "--help", "--version" or a usage error
+// (whose text it has printed).
+int ParseArguments(int argc, char** argv, EntryArguments& args, Zubrik::MatchOptions& match) {
     std::vector<KX::CommandLineOption> table = KX::StartupOptionTable();
     const std::size_t first_entry_option = table.size();
     table.insert(table.end(), std::begin(kEntryOptions), std::end(kEntryOptions));
-    KX::CommandLineParse parse =
-        KX::ParseCommandLine(argc, argv, table, "zubrik", ZUBRIK_VERSION);
-    if (parse.outcome == KX::CommandLineOutcome_Exit) {
-        std::fputs(parse.text.c_str(), stdout);
+    const KX::CommandLineParse parse = KX::ParseCommandLine(argc, argv, table, "zubrik", ZUBRIK_VERSION);
+    if (parse.outcome != KX::CommandLineOutcome_Run) {
+        std::fputs(parse.text.c_str(), parse.outcome == KX::CommandLineOutcome_Exit ? stdout : stderr);
         return parse.exit_status;
     }
-    if (parse.outcome == KX::CommandLineOutcome_UsageError) {
-        std::fputs(parse.text.c_str(), stderr);
-        return parse.exit_status;
-    }
-    EntryArguments args;
-    Zubrik::MatchOptions& match = Zubrik::CurrentMatchOptions();
-    std::string replay_options;
     for (const KX::CommandLineArgument& a : parse.arguments) {
         if (a.option < first_entry_option)
             continue;  // the window layer reads its own options
-        unsigned long number = 0;
-        switch (static_cast<EntryOption>(a.option - first_entry_option)) {
-        case EntryOption_Script:
-            if (a.value.empty())
-                return UsageError("option '--script' needs a file name");
-            args.script_file = a.value;
-            break;
-        case EntryOption_Seed:
-            if (!ParseUnsigned(a.value, 0xFFFFFFFFul, number))
-                return UsageError("option '--seed' needs a number from 0 to 4294967295, not '" +
-                                  a.value + "'");
-            args.has_seed = true;
-            args.seed = static_cast<unsigned>(number);
-            break;
-        case EntryOption_FixedStep:
-            args.fixed_step = true;
-            break;
-        case EntryOption_Frames:
-            if (!ParseUnsigned(a.value, 0xFFFFFFFFul, number) || number == 0)
-                return UsageError("option '--frames' needs a number of frames above 0, not '" +
-                                  a.value + "'");
-            args.frames = number;
-            break;
-        case EntryOption_Stats:
-            args.stats = true;
-            break;
-        case EntryOption_TestStates:
-            args.test_states = true;
-            break;
-        case EntryOption_Play:
-            if (!ParseUnsigned(a.value, 9999, number) || number == 0)
-                return UsageError("option '--play' needs a level number from 1, not '" + a.value + "'");
-            match.play_level = static_cast<unsigned>(number);
-            replay_options += " --play " + a.value;
-            break;
-        case EntryOption_Players:
-            if (!ParseUnsigned(a.value, 2, number) || number == 0)
-                return UsageError("option '--players' needs 1 or 2, not '" + a.value + "'");
-            match.players = static_cast<unsigned>(number);
-            replay_options += " --players " + a.value;
-            break;
-        case EntryOption_Difficulty:
-            if (!ParseUnsigned(a.value, 2, number))
-                return UsageError("option '--difficulty' needs 0, 1 or 2, not '" + a.value + "'");
-            match.difficulty = static_cast<int>(number);
-            replay_options += " --difficulty " + a.value;
-            break;
-        case EntryOption_Bot:
-            match.bot = true;
-            break;
-        case EntryOption_Record:
-            match.record_file = a.value;
-            break;
-        case EntryOption_Levels:
-            if (!ParseUnsigned(a.value, 9999, number) || number == 0)
-                return UsageError("option '--levels' needs a number above 0, not '" + a.value + "'");
-            match.max_levels = static_cast<unsigned>(number);
-            replay_options += " --levels " + a.value;
-            break;
-        case EntryOption_FpsLimit:
-            if (!ParseUnsigned(a.value, 1000, number))
-                return UsageError("option '--fps-limit' needs a number of frames per second from 0 "
-                                  "to 1000, not '" + a.value + "'");
-            args.fps_limit = static_cast<int>(number);
-            break;
-        case EntryOption_DrawEvery:
-            if (!ParseUnsigned(a.value, 1000, number) || number == 0)
-                return UsageError("option '--draw-every' needs a number of frames from 1 to 1000, not '" +
-                                  a.value + "'");
-            args.draw_every = number;
-            break;
-        }
+        std::string error;
+        if (!ApplyEntryOption(static_cast<EntryOption>(a.option - first_entry_option), a, args, match, error))
+            return UsageError(error);
     }
-
     // A recorded run must replay the same: fixed steps from a known seed.
     if (!match.record_file.empty()) {
         args.fixed_step = true;
@@ -340,44 +326,234 @@ int main(int argc, char** argv) {
         }
     }
     if (args.has_seed)
-        replay_options += " --seed " + std::to_string(args.seed ? args.seed : 1);
+        args.replay_options += " --seed " + std::to_string(args.seed ? args.seed : 1);
     if (args.fixed_step)
-        replay_options += " --fixed-step";
+        args.replay_options += " --fixed-step";
+    return -1;
+}
 
-    // 2. The script is read completely before anything runs: a bad line
-    //    stops the program here.
-    KX::Script script;
-    if (!args.script_file.empty()) {
-        std::string error;
-        if (!KX::LoadScript(args.script_file, script, error)) {
-            std::fprintf(stderr, "zubrik: %s\n", error.c_str());
-            return 2;
-        }
+// A run nobody watches (platform/alert.h): scripted, recorded, bot-played,
+// stepped or counted runs, and runs on a display without an owner (a bare
+// test display). Its messages go to standard error with their default
+// answers instead of waiting for a click. Needs the platform services (it
+// asks the display).
+bool IsUnattendedRun(const EntryArguments& args, const Zubrik::MatchOptions& match) {
+    KX::RunFacts facts;
+    facts.script = !args.script_file.empty();
+    facts.counted_frames = args.frames != 0;
+    facts.fixed_step = args.fixed_step;
+    facts.bot = match.bot;
+    facts.recording = !match.record_file.empty();
+    facts.display_has_owner = KX::DisplayHasOwner();
+    return KX::IsUnattendedRun(facts);
+}
+
+// The engine's services the game manager reaches through its service table;
+// the entry owns them. Constructed after the game manager.
+struct EngineServices {
+    explicit EngineServices(KX::GameManager& gm)
+        : sound_manager(gm.resources), music_manager(gm.resources), particle_manager(gm.resources),
+          leaderboards(KX::Settings::Access()), update_check(KX::Settings::Access()) {}
+    KX::SoundManager sound_manager;
+    KX::MusicManager music_manager;
+    KX::ParticleManager particle_manager;
+    KX::Leaderboards leaderboards;
+    KX::UpdaterInterface update_check;
+    KX::AppServices table;
+};
+
+// Every subsystem registers the resource types it builds; the registry reads
+// "res.xml" once the window reports its size (SetDisplay).
+void RegisterResourceTypes(KX::Resources& resources) {
+    KX::RegisterRenderResources(resources);
+    KX::RegisterMusicResources(resources);
+    KX::RegisterVoxelResources(resources);
+    KX::RegisterAudioResources(resources);
+    KX::RegisterEffectResources(resources);
+}
+
+// Audio, particle effects, texts, screens and scores join the game manager.
+// The audio device opens now (without one the game plays silently); the
+// locale tables reload the layouts whenever the language changes; the score
+// tables with the online score service ("online_endpoint") and the update
+// check ("update_endpoint") stay off while their settings name no server.
+// Their keys exist before the settings file is read.
+void AttachServices(KX::GameManager& gm, EngineServices& engine) {
+    engine.sound_manager.Init();
+    engine.music_manager.Init();
+    KX::LocaleManager* locale = KX::LocaleManager::Access();
+    locale->SetManager(&gm);
+    engine.leaderboards.locale = locale;
+    KX::AppServices& services = engine.table;
+    services = gm.Services();
+    services.sound = &engine.sound_manager;
+    services.music = &engine.music_manager;
+    services.locale = locale;
+    services.particles = &engine.particle_manager;
+    // The screens: states make their layouts through the layout subsystem's
+    // loader; the tutorial overlay joins the frame.
+    services.layout_loader = &KX::LoadStateLayout;
+    services.tutorials = KX::Tutorials::Access();
+    services.leaderboards = &engine.leaderboards;
+    services.update_check = &engine.update_check;
+    gm.AttachServices(services);
+}
+
+// Releases the audio payloads and takes the services back from the game
+// manager, which outlives them.
+void DetachServices(KX::GameManager& gm, EngineServices& engine) {
+    engine.music_manager.UnInit();
+    engine.sound_manager.UnInit();
+    KX::AppServices& services = engine.table;
+    services.sound = nullptr;
+    services.music = nullptr;
+    services.particles = nullptr;
+    services.leaderboards = nullptr;
+    services.update_check = nullptr;
+    gm.AttachServices(services);
+    KX::LocaleManager::Access()->SetManager(nullptr);
+}
+
+// The game's states, then the settings file over the registered defaults
+// (states register their keys while they are constructed). False when the
+// states' set-up failed (an id registered twice stops the game manager):
+// nothing is then read.
+bool RegisterStatesAndLoadSettings(KX::GameManager& gm, bool test_states) {
+    if (test_states)
+        Zubrik::RegisterTestStates(gm);
+    else
+        Zubrik::RegisterStates(gm);
+    if (!gm.IsRunning())
+        return false;
+    KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
+    // A first run speaks the user's language when there is a file for it.
+    KX::LocaleManager::Access()->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
+    KX::Settings::Access()->Load();
+    return true;
+}
+
+// What the main loop works with, built by the entry's start-up steps.
+struct MainLoop {
+    MainLoop(const EntryArguments& a, Zubrik::MatchOptions& m, KX::GameManager& gm, OS4Window& w,
+             GameScriptHost& h, KX::ScriptRunner* r)
+        : args(a), match(m), game_manager(gm), window(w), host(h), runner(r) {}
+    const EntryArguments& args;
+    Zubrik::MatchOptions& match;
+    KX::GameManager& game_manager;
+    OS4Window& window;
+    GameScriptHost& host;
+    KX::ScriptRunner* runner;  // null without --script
+    KX::FramePacer pacer;
+    KX::FrameStats stats;
+    std::unique_ptr<KX::GLTimingScope> gl_timing;  // with --stats only
+    Zubrik::Bot bot;
+    ScriptRecorder recorder;
+    unsigned long frames = 0;
+};
+
+// Without vertical sync the pacer sleeps before presenting so that the loop
+// does not spin at thousands of frames per second. With --stats the
+// processor time inside OpenGL is measured too, to tell the program's own
+// time per frame from the renderer's.
+void PrepareLoop(MainLoop& loop) {
+    const EntryArguments& args = loop.args;
+    loop.pacer.SetRate(KX::ChooseFrameRateLimit(
+        args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0 || args.draw_every > 1,
+        KX::GLBinding::SwapIntervalActive(), KX::GLBinding::DisplayRefreshRate(&loop.window)));
+    if (args.stats)
+        loop.gl_timing.reset(new KX::GLTimingScope());
+}
+
+// One frame: the script's and the bot's input, events, update, render and
+// present. False when the run ends: the window closed, the game stopped or
+// the frame count was reached.
+bool RunFrame(MainLoop& loop) {
+    const double frame_start = KX::GetTimeSinceBoot();
+    if (loop.runner)
+        loop.runner->BeforeEvents();
+    if (loop.match.bot) {
+        const std::string lines = loop.bot.Frame(loop.game_manager);
+        RunLiveLines(lines, loop.window, loop.host);
+        loop.recorder.Frame(lines);
     }
-
-    // 3. The game names itself: from here on user files are found under its
-    //    maker's and its own folder (or $ZUBRIK_HOME).
-    KX::PathBuilder::Access()->SetApplicationIdentity(Zubrik::GameIdentity());
-
-    // 4. Platform services (display, events, game pads). Nothing of the
-    //    engine exists yet, so a failure ends the program without saving.
-    if (!KX::InitApp()) {
-        KX::UnInitApp();  // closes whatever part of the services did open
-        return 1;
+    if (!loop.window.HandleEvents())
+        return false;
+    // The first frame is always drawn (the game manager loads its persisted
+    // data until one was), and so is every frame a screenshot is taken of.
+    const bool draw = loop.frames % loop.args.draw_every == 0 || (loop.runner && loop.runner->ScreenshotPending());
+    const double t0 = KX::GetTimeSinceBoot();
+    const double gl0 = loop.gl_timing ? loop.gl_timing->Seconds() : 0.0;
+    const double cpu0 = KX::GetThreadProcessorSeconds();
+    loop.game_manager.Update();
+    const double t1 = KX::GetTimeSinceBoot();
+    if (draw)
+        loop.game_manager.Render();
+    const double t2 = KX::GetTimeSinceBoot();
+    const double own_cpu_ms =
+        loop.gl_timing ? (KX::GetThreadProcessorSeconds() - cpu0 - (loop.gl_timing->Seconds() - gl0)) * 1000.0 : 0.0;
+    if (!loop.game_manager.IsRunning())
+        return false;
+    if (draw) {
+        const double wait = loop.pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
+        if (wait > 0.0)
+            KX::SleepSeconds(wait);
+        loop.window.SwapRenderBuffers();
     }
-    // A scripted run has nobody to answer message boxes.
-    if (!args.script_file.empty())
-        KX::SetUnattended(true);
-    // Nor do scripted and bot runs heed other windows taking the focus (a
-    // shared test display); a script's own window events still count.
-    const bool follow_desktop_activity = args.script_file.empty() && !match.bot;
+    // The whole frame, from its events to its present, gives the median
+    // frame rate; frame times are only recorded when they will be printed.
+    if (loop.args.stats)
+        loop.stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0, own_cpu_ms,
+                          (KX::GetTimeSinceBoot() - frame_start) * 1000.0);
+    if (loop.runner)
+        loop.runner->AfterPresent();
+    return ++loop.frames != loop.args.frames;
+}
 
-    // 5. The game manager (settings, resources, input), seeded before any
-    //    state exists so that everything the states draw from the generator
-    //    follows the seed. The settings store is built first, with the
-    //    game's keys ahead of the engine's; then the manager gets the rest of
-    //    the game's hooks before any trigger is registered or the window
-    //    opens.
+// Runs frames until the run ends and returns the run's exit status: 1 when
+// the recording cannot be written or the script failed, the game manager's
+// fault status when it stopped on a fault, else 0.
+int RunMainLoop(MainLoop& loop) {
+    PrepareLoop(loop);
+    const double start_time = KX::GetTimeSinceBoot();
+    while (RunFrame(loop)) {
+    }
+    loop.stats.SetElapsedSeconds(KX::GetTimeSinceBoot() - start_time);
+    int status = 0;
+    const std::string& record_file = loop.match.record_file;
+    if (!record_file.empty() && !loop.recorder.Write(record_file, loop.args.replay_options)) {
+        std::fprintf(stderr, "zubrik: cannot write the recording to '%s'\n", record_file.c_str());
+        status = 1;
+    }
+    if (loop.runner && loop.runner->Failed())
+        status = 1;
+    return status;
+}
+
+// Reads the whole script of --script before anything runs; false (after
+// the message) when a line cannot be read. No file: nothing to read.
+bool LoadScriptFile(const std::string& file, KX::Script& script) {
+    if (file.empty())
+        return true;
+    std::string error;
+    if (KX::LoadScript(file, script, error))
+        return true;
+    std::fprintf(stderr, "zubrik: %s\n", error.c_str());
+    return false;
+}
+
+// The game's name, maker folder and home variable, and where an installed
+// game keeps its data: the data folder beside its bin/.
+void NameTheGame() {
+    KX::ApplicationIdentity identity = Zubrik::GameIdentity();
+    identity.data_folder = ZUBRIK_INSTALLED_DATA_FOLDER;
+    KX::PathBuilder::Access()->SetApplicationIdentity(identity);
+}
+
+// The settings store with the game's keys ahead of the engine's, then the
+// game manager with the rest of the game's hooks, before any trigger is
+// registered or the window opens. Seeded first, so that everything the
+// states draw from the generator follows the seed.
+KX::GameManager& CreateGameManager(const EntryArguments& args) {
     if (args.has_seed)
         KX::RandomMT::SetReplaySeed(args.seed ? args.seed : 1);
     const KX::GameHooks hooks = Zubrik::MakeGameHooks();
@@ -386,81 +562,93 @@ int main(int argc, char** argv) {
     game_manager->SetGameHooks(hooks);
     if (args.fixed_step)
         game_manager->SetFixedFrameStep(1.0 / 60.0);
+    return *game_manager;
+}
 
-    // 6. Every subsystem registers the resource types it builds; the registry
-    //    reads "res.xml" once the window reports its size (SetDisplay).
-    KX::RegisterRenderResources(*game_manager->resources);
-    KX::RegisterMusicResources(*game_manager->resources);
-    KX::RegisterVoxelResources(*game_manager->resources);
-    KX::RegisterAudioResources(*game_manager->resources);
-    KX::RegisterEffectResources(*game_manager->resources);
+// Opens the window with its OpenGL context at the default size; false
+// (after the message) when it cannot. Scripted and bot runs do not heed
+// other windows taking the focus (a shared test display); a script's own
+// window events still count.
+bool OpenWindow(OS4Window& window, KX::GameWindowClient& client, const EntryArguments& args,
+                const Zubrik::MatchOptions& match, int argc, char** argv) {
+    window.SetClient(&client);
+    window.follow_desktop_activity = args.script_file.empty() && !match.bot;
+    window.GetToolTypes(argc, argv);
+    if (window.Create(Zubrik::ApplicationName(), KX::kDefaultDisplayWidth, KX::kDefaultDisplayHeight))
+        return true;
+    std::fprintf(stderr, "zubrik: cannot open the window with an OpenGL context\n");
+    return false;
+}
 
-    // 6b. Audio, particle effects and texts. The audio device opens now
-    //     (without one the game plays silently); the locale tables reload the
-    //     layouts whenever the language changes.
-    KX::SoundManager sound_manager(game_manager->resources);
-    sound_manager.Init();
-    KX::MusicManager music_manager(game_manager->resources);
-    music_manager.Init();
-    KX::ParticleManager particle_manager(game_manager->resources);
-    KX::LocaleManager* locale = KX::LocaleManager::Access();
-    locale->SetManager(game_manager);
-    KX::AppServices services = game_manager->Services();
-    services.sound = &sound_manager;
-    services.music = &music_manager;
-    services.locale = locale;
-    services.particles = &particle_manager;
-    // The screens: states make their layouts through the layout subsystem's
-    // loader; the tutorial overlay joins the frame.
-    services.layout_loader = &KX::LoadStateLayout;
-    services.tutorials = KX::Tutorials::Access();
-    // 6c. The score tables with the online score service ("online_endpoint")
-    //     and the update check ("update_endpoint"); both stay off while
-    //     their settings name no server. Their keys exist before the settings
-    //     file is read.
-    KX::Leaderboards leaderboards(KX::Settings::Access());
-    leaderboards.locale = locale;
-    KX::UpdaterInterface update_check(KX::Settings::Access());
-    services.leaderboards = &leaderboards;
-    services.update_check = &update_check;
-    game_manager->AttachServices(services);
+// Score requests on their way (a score entered just before quitting) get a
+// moment to finish, so the saved tables know which posts arrived; one that
+// does not finish in time is sent at the next start. Then everything is
+// saved and the state ended, and the audio and GPU payloads are released
+// while the context still exists.
+void SaveAndRelease(KX::GameManager& game_manager, EngineServices& engine) {
+    engine.leaderboards.Flush(2.0);
+    game_manager.Exit(false);
+    game_manager.Sleep();
+    DetachServices(game_manager, engine);
+}
 
-    // 7. The game's states, then the settings file over the registered
-    //    defaults (states register their keys while they are constructed).
-    //    A fault in the states' set-up (an id registered twice) stops the
-    //    game manager: the program then goes straight to the shutdown and
-    //    ends with the fault's status, without reading or saving anything.
-    if (args.test_states)
-        Zubrik::RegisterTestStates(*game_manager);
-    else
-        Zubrik::RegisterStates(*game_manager);
-    const bool configured = game_manager->IsRunning();
-    if (configured) {
-        KX::Settings::Access()->RegisterValue(kFpsLimitSetting, "");
-        // A first run speaks the user's language when there is a file for it.
-        locale->SetDefaultLanguageFromEnvironment(*KX::Settings::Access());
-        KX::Settings::Access()->Load();
+}  // namespace
+
+int main(int argc, char** argv) {
+    // 1. Command line. "--help" and "--version" answer at once, before
+    //    anything else is touched; a faulty option ends the program here.
+    EntryArguments args;
+    Zubrik::MatchOptions& match = Zubrik::CurrentMatchOptions();
+    const int parse_status = ParseArguments(argc, argv, args, match);
+    if (parse_status >= 0)
+        return parse_status;
+
+    // 2. The script is read completely before anything runs: a bad line
+    //    stops the program here.
+    KX::Script script;
+    if (!LoadScriptFile(args.script_file, script))
+        return 2;
+
+    // 3. The game names itself: from here on user files are found under its
+    //    maker's and its own folder (or $ZUBRIK_HOME), and its data beside
+    //    the program or in the installed data folder.
+    NameTheGame();
+
+    // 4. Platform services (display, events, game pads). Nothing of the
+    //    engine exists yet, so a failure ends the program without saving.
+    //    An unattended run has nobody to answer message boxes.
+    if (!KX::InitApp()) {
+        KX::UnInitApp();  // closes whatever part of the services did open
+        return 1;
     }
+    KX::SetUnattended(IsUnattendedRun(args, match));
+
+    // 5. The game manager (settings, resources, input) with the game's hooks.
+    KX::GameManager& game_manager = CreateGameManager(args);
+
+    // 6. The resource types of every subsystem, then audio, particle
+    //    effects, texts, screens and scores.
+    RegisterResourceTypes(*game_manager.resources);
+    EngineServices engine(game_manager);
+    AttachServices(game_manager, engine);
+
+    // 7. The game's states and the settings file. A fault in the states'
+    //    set-up sends the program straight to the shutdown, without reading
+    //    or saving anything; it ends with the fault's status.
+    const bool configured = RegisterStatesAndLoadSettings(game_manager, args.test_states);
 
     // 8. The window and its OpenGL context; the client connects the window to
     //    the game manager and the render layer.
-    int status = 0;
-    KX::GameWindowClient client(*game_manager);
+    KX::GameWindowClient client(game_manager);
     std::unique_ptr<OS4Window> window(new OS4Window());
-    window->SetClient(&client);
-    window->follow_desktop_activity = follow_desktop_activity;
-    window->GetToolTypes(argc, argv);
-    bool opened = configured && window->Create(Zubrik::ApplicationName(), 1024, 768);
-    if (configured && !opened) {
-        std::fprintf(stderr, "zubrik: cannot open the window with an OpenGL context\n");
-        status = 1;
-    }
+    bool opened = configured && OpenWindow(*window, client, args, match, argc, argv);
+    int status = configured && !opened ? 1 : 0;
 
     // 9. The script's game pads are attached once the window listens.
-    std::unique_ptr<GameScriptHost> host(new GameScriptHost(*game_manager));
+    GameScriptHost host(game_manager);
     std::unique_ptr<KX::ScriptRunner> runner;
     if (opened && !args.script_file.empty()) {
-        runner.reset(new KX::ScriptRunner(script, *window, *host));
+        runner.reset(new KX::ScriptRunner(script, *window, host));
         if (!runner->Start()) {
             opened = false;
             status = 1;
@@ -470,101 +658,22 @@ int main(int argc, char** argv) {
     // 10. The main loop: events, update and render, then present. SDL hands
     //     over each new window size whole, without telling when the user
     //     starts dragging the size, so no frame is ever held back for it.
-    //     Without vertical sync the pacer sleeps before presenting so that
-    //     the loop does not spin at thousands of frames per second; frame
-    //     times are only recorded when they will be printed.
-    KX::FramePacer pacer;
+    MainLoop loop(args, match, game_manager, *window, host, runner.get());
     if (opened)
-        pacer.SetRate(KX::ChooseFrameRateLimit(
-            args.fps_limit, FpsLimitSetting(), args.fixed_step || args.frames != 0 || args.draw_every > 1,
-            KX::GLBinding::SwapIntervalActive(), KX::GLBinding::DisplayRefreshRate(window.get())));
-    KX::FrameStats stats;
-    // With --stats the processor time inside OpenGL is measured too, to
-    // tell the program's own time per frame from the renderer's.
-    std::unique_ptr<KX::GLTimingScope> gl_timing;
-    if (args.stats)
-        gl_timing.reset(new KX::GLTimingScope());
-    const double start_time = KX::GetTimeSinceBoot();
-    unsigned long frames = 0;
-    Zubrik::Bot bot;
-    ScriptRecorder recorder;
-    while (opened) {
-        const double frame_start = KX::GetTimeSinceBoot();
-        if (runner)
-            runner->BeforeEvents();
-        if (match.bot) {
-            const std::string lines = bot.Frame(*game_manager);
-            RunLiveLines(lines, *window, *host);
-            recorder.Frame(lines);
-        }
-        if (!window->HandleEvents())
-            break;
-        // The first frame is always drawn (the game manager loads its
-        // persisted data until one was), and so is every frame a screenshot
-        // is taken of.
-        const bool draw = frames % args.draw_every == 0 || (runner && runner->ScreenshotPending());
-        const double t0 = KX::GetTimeSinceBoot();
-        const double gl0 = gl_timing ? gl_timing->Seconds() : 0.0;
-        const double cpu0 = KX::GetThreadProcessorSeconds();
-        game_manager->Update();
-        const double t1 = KX::GetTimeSinceBoot();
-        if (draw)
-            game_manager->Render();
-        const double t2 = KX::GetTimeSinceBoot();
-        const double own_cpu_ms =
-            args.stats ? (KX::GetThreadProcessorSeconds() - cpu0 - (gl_timing->Seconds() - gl0)) * 1000.0 : 0.0;
-        if (!game_manager->IsRunning())
-            break;
-        if (draw) {
-            const double wait = pacer.WaitBeforeFrame(KX::GetTimeSinceBoot());
-            if (wait > 0.0)
-                KX::SleepSeconds(wait);
-            window->SwapRenderBuffers();
-        }
-        // The whole frame, from its events to its present, gives the
-        // median frame rate.
-        if (args.stats)
-            stats.Record((t1 - t0) * 1000.0, (t2 - t1) * 1000.0, own_cpu_ms,
-                         (KX::GetTimeSinceBoot() - frame_start) * 1000.0);
-        if (runner)
-            runner->AfterPresent();
-        if (++frames == args.frames)
-            break;
-    }
-    stats.SetElapsedSeconds(KX::GetTimeSinceBoot() - start_time);
-    if (!match.record_file.empty() && !recorder.Write(match.record_file, replay_options)) {
-        std::fprintf(stderr, "zubrik: cannot write the recording to '%s'\n", match.record_file.c_str());
-        status = 1;
-    }
-    if (runner && runner->Failed())
-        status = 1;
-    if (game_manager->FaultStatus() != 0)
-        status = game_manager->FaultStatus();
+        status = RunMainLoop(loop);
+    if (game_manager.FaultStatus() != 0)
+        status = game_manager.FaultStatus();
 
-    // 11. Shutdown in reverse: save everything and end the state, release the
-    //     audio and GPU payloads while the context still exists, detach the
-    //     script's pads, close the window, then the platform services. The
-    //     game manager and the other singletons are destroyed at process exit.
-    // Score requests on their way (a score entered just before quitting)
-    // get a moment to finish, so the saved tables know which posts arrived;
-    // one that does not finish in time is kept and sent at the next start.
-    leaderboards.Flush(2.0);
-    game_manager->Exit(false);
-    game_manager->Sleep();
-    music_manager.UnInit();
-    sound_manager.UnInit();
-    services.sound = nullptr;
-    services.music = nullptr;
-    services.particles = nullptr;
-    services.leaderboards = nullptr;
-    services.update_check = nullptr;
-    game_manager->AttachServices(services);
-    locale->SetManager(nullptr);
+    // 11. Shutdown in reverse: save everything, release the audio and GPU
+    //     payloads, detach the script's pads, close the window, then the
+    //     platform services. The game manager and the other singletons are
+    //     destroyed at process exit.
+    SaveAndRelease(game_manager, engine);
     runner.reset();
     window.reset();
     KX::UnInitApp();
 
     if (args.stats)
-        std::printf("%s\n", stats.Summary().c_str());
+        std::printf("%s\n", loop.stats.Summary().c_str());
     return status;
 }

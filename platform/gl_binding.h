@@ -27,10 +27,10 @@ using Context = void*;
 // null or has no open system window, or when the context cannot be created.
 Context CreateContext(OS4Window* window);
 
-// In builds with the leak checker: pins every shared library loaded now
-// (see CreateContext), so that a driver loaded with a window that never gets
-// a context is not unloaded before the checker runs either. Nothing in other
-// builds.
+// In builds with the leak checker, pins every shared library loaded now (see
+// CreateContext); nothing in other builds. The window calls it once its
+// OpenGL window exists, because choosing the window's visual already loads
+// the driver, also when no context is created afterwards.
 void PinLoadedLibraries();
 
 // Makes `context` current on `window`. False on failure or null arguments.

@@ -16,35 +16,59 @@ bool NameEquals(const char* text, std::size_t n, const char* name) {
 bool IsHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || strcasecmp(arg, "--help") == 0; }
 bool IsVersion(const char* arg) { return strcasecmp(arg, "--version") == 0; }
 
+const char* const kGroupHeadings[CommandLineGroup_Count] = {
+    "Playing:", "Unattended runs and testing:", "Troubleshooting:", nullptr};
+
+// Width of the option column of the help, in characters.
+constexpr std::size_t kHelpOptionColumn = 26;
+
+void AddHelpLine(std::string& text, const std::string& left, const char* help) {
+    text += "  ";
+    text += left;
+    if (left.size() < kHelpOptionColumn)
+        text.append(kHelpOptionColumn - left.size(), ' ');
+    else
+        text += "  ";
+    text += help ? help : "";
+    text += '\n';
+}
+
+std::string OptionSyntax(const CommandLineOption& option) {
+    std::string left = "--";
+    left += option.name;
+    if (option.value == CommandLineValue_Required) {
+        left += ' ';
+        left += option.value_name ? option.value_name : "VALUE";
+    } else if (option.value == CommandLineValue_Optional) {
+        left += "[=";
+        left += option.value_name ? option.value_name : "VALUE";
+        left += ']';
+    }
+    return left;
+}
+
 std::string Usage(const std::vector<CommandLineOption>& table, const char* program) {
     std::string text = "Usage: ";
     text += program;
-    text += " [OPTION]...\n\nOptions (names are not case-sensitive):\n";
-    auto add_line = [&text](const std::string& left, const char* help) {
-        text += "  ";
-        text += left;
-        if (left.size() < 26)
-            text.append(26 - left.size(), ' ');
-        else
-            text += "  ";
-        text += help ? help : "";
-        text += '\n';
-    };
-    for (const CommandLineOption& option : table) {
-        std::string left = "--";
-        left += option.name;
-        if (option.value == CommandLineValue_Required) {
-            left += ' ';
-            left += option.value_name ? option.value_name : "VALUE";
-        } else if (option.value == CommandLineValue_Optional) {
-            left += "[=";
-            left += option.value_name ? option.value_name : "VALUE";
-            left += ']';
+    text += " [OPTION]...\n\nOption names are not case-sensitive.\n";
+    for (int group = 0; group < CommandLineGroup_Count; ++group) {
+        if (!kGroupHeadings[group])
+            continue;
+        std::string lines;
+        for (const CommandLineOption& option : table)
+            if (option.group == group)
+                AddHelpLine(lines, OptionSyntax(option), option.help);
+        if (group == CommandLineGroup_Troubleshooting) {
+            AddHelpLine(lines, "-h, --help", "show this help and exit");
+            AddHelpLine(lines, "--version", "show the program version and exit");
         }
-        add_line(left, option.help);
+        if (lines.empty())
+            continue;
+        text += '\n';
+        text += kGroupHeadings[group];
+        text += '\n';
+        text += lines;
     }
-    add_line("-h, --help", "show this help and exit");
-    add_line("--version", "show the program version and exit");
     return text;
 }
 
@@ -113,11 +137,16 @@ bool MatchOption(int argc, const char* const* argv, int i, const std::vector<Com
 
 const std::vector<CommandLineOption>& StartupOptionTable() {
     static const std::vector<CommandLineOption> table = {
-        {"FULLSCREENNAME", CommandLineValue_Optional, "TEXT", "", "kept for compatibility; no effect"},
-        {"SHOWFPS", CommandLineValue_Optional, "1", "1", "show the frame rate"},
-        {"CLOSEWB", CommandLineValue_Optional, "TEXT", "", "kept for compatibility; no effect"},
-        {"FORCE_POT", CommandLineValue_Optional, "1", "1", "always pad textures to powers of two"},
-        {"NO_MIPMAPPING", CommandLineValue_Optional, "1", "1", "do not generate mipmaps"},
+        {"FULLSCREENNAME", CommandLineValue_Optional, "TEXT", "", "kept for old command lines; no effect",
+         CommandLineGroup_Unlisted},
+        {"SHOWFPS", CommandLineValue_Optional, "1", "1", "show the frame rate during a match",
+         CommandLineGroup_Troubleshooting},
+        {"CLOSEWB", CommandLineValue_Optional, "TEXT", "", "kept for old command lines; no effect",
+         CommandLineGroup_Unlisted},
+        {"FORCE_POT", CommandLineValue_Optional, "1", "1",
+         "always pad textures to powers of two (old graphics drivers)", CommandLineGroup_Troubleshooting},
+        {"NO_MIPMAPPING", CommandLineValue_Optional, "1", "1", "do not generate mipmaps (old graphics drivers)",
+         CommandLineGroup_Troubleshooting},
     };
     return table;
 }

@@ -3,9 +3,9 @@
 // The window layer knows five start-up options, kept as text (empty when
 // absent). On this platform they are given on the command line as
 // "--NAME=value"; option names are matched ignoring case:
-//   --FULLSCREENNAME=TEXT   kept, no effect
+//   --FULLSCREENNAME=TEXT   kept, no effect (accepted, not listed in the help)
 //   --SHOWFPS=1             its text becomes the setting "show_fps"
-//   --CLOSEWB=TEXT          kept, no effect
+//   --CLOSEWB=TEXT          kept, no effect (accepted, not listed in the help)
 //   --FORCE_POT=1           textures always padded to powers of two
 //   --NO_MIPMAPPING=1       no mipmaps are generated
 //
@@ -13,6 +13,9 @@
 // concatenates StartupOptionTable() with the options of its own and parses
 // argv once. "--help" / "-h" and "--version" are built in. The parser never
 // prints and never exits; it hands back the text to show and the exit status.
+// The help lists the options group by group, in table order within a group;
+// options of old command lines that do nothing here stay accepted but are
+// not listed.
 #pragma once
 
 #include <string>
@@ -37,6 +40,15 @@ enum CommandLineValue {
     CommandLineValue_Optional   // "--name=value", or "--name" meaning implicit_value
 };
 
+// Where the help lists an option, in this order.
+enum CommandLineGroup {
+    CommandLineGroup_Playing,          // "Playing:"
+    CommandLineGroup_Unattended,       // "Unattended runs and testing:"
+    CommandLineGroup_Troubleshooting,  // "Troubleshooting:" (with --help and --version)
+    CommandLineGroup_Unlisted,         // accepted for old command lines, never listed
+    CommandLineGroup_Count
+};
+
 // One known option. All texts are static and outlive the parse.
 struct CommandLineOption {
     const char* name;            // without the leading "--"; matched ignoring case
@@ -44,6 +56,7 @@ struct CommandLineOption {
     const char* value_name;      // shown in the help ("FILE", "N"); null for flags
     const char* implicit_value;  // value of a bare "--name" (Optional only)
     const char* help;            // one line of help
+    CommandLineGroup group = CommandLineGroup_Playing;
 };
 
 // One option found on the command line.
@@ -73,7 +86,8 @@ const std::vector<CommandLineOption>& StartupOptionTable();
 // Parses argv[1 .. argc-1] against `table`. argv[0] is not read; `program`
 // names the program in messages (e.g. "zubrik"). Rules:
 //   - "--help" or "-h" anywhere: outcome Exit, status 0, text = usage with one
-//     line per table entry; "--version": Exit, status 0, text = program and
+//     line per listed table entry, under the heading of its group (a group
+//     without entries has no heading); "--version": Exit, status 0, text = program and
 //     `version` on one line. The first of them wins.
 //   - An unknown option, a missing or unexpected value, or an argument that is
 //     not an option: UsageError, status 2, text naming the offending argument

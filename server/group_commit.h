@@ -33,8 +33,9 @@ namespace ZubrikServer {
 struct PendingWrite {
     enum class Kind { Register, Add };
     Kind kind = Kind::Add;
-    std::string mail_hash;
-    std::string name;   // Register
+    std::string player_key;
+    std::string address_hash;  // Register
+    std::string name;          // Register
     std::string board;  // Add
     long long score = 0;
     std::string post_id;

@@ -31,6 +31,25 @@ const char* const kSchema =
     " UNIQUE (player_id, post_id));"
     "CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, player_id, score);";
 
+// The second version (see sqlite_store.cpp): address hashes and the
+// best-score table, filled from the scores of a first-version database.
+// Runs in one transaction, under the schema lock.
+const char* const kUpgradeToBest =
+    "BEGIN;"
+    "ALTER TABLE players ADD COLUMN IF NOT EXISTS address_hash TEXT;"
+    "CREATE TABLE IF NOT EXISTS best (board TEXT NOT NULL, player_id BIGINT NOT NULL REFERENCES players(id),"
+    " score BIGINT NOT NULL, created BIGINT NOT NULL, PRIMARY KEY (board, player_id));"
+    "CREATE INDEX IF NOT EXISTS best_rank ON best (board, score DESC, created, player_id);"
+    "CREATE INDEX IF NOT EXISTS scores_by_time ON scores (board, created);"
+    "DELETE FROM best;"
+    "INSERT INTO best (board, player_id, score, created)"
+    " SELECT s.board, s.player_id, s.score, MIN(s.created) FROM scores s"
+    " JOIN (SELECT board, player_id, MAX(score) AS top FROM scores GROUP BY board, player_id) m"
+    "  ON m.board = s.board AND m.player_id = s.player_id AND m.top = s.score"
+    " GROUP BY s.board, s.player_id, s.score;"
+    "INSERT INTO meta (key, value) VALUES ('schema', '2') ON CONFLICT (key) DO UPDATE SET value = '2';"
+    "COMMIT;";
+
 // An arbitrary number all servers of this program agree on.
 const char* const kSchemaLock = "SELECT pg_advisory_lock(73054217)";
 const char* const kSchemaUnlock = "SELECT pg_advisory_unlock(73054217)";
@@ -43,23 +62,34 @@ struct Prepared {
 
 const Prepared kStatements[] = {
     {"upsert_player",
-     "INSERT INTO players (mail_hash, name, created) VALUES ($1, $2, $3::bigint)"
-     " ON CONFLICT (mail_hash) DO UPDATE SET name = excluded.name",
-     3},
-    // One row: whether the player exists, and whether the score went in.
+     "INSERT INTO players (mail_hash, name, created, address_hash) VALUES ($1, $2, $3::bigint, $4)"
+     " ON CONFLICT (mail_hash) DO UPDATE SET name = excluded.name, address_hash = excluded.address_hash",
+     4},
+    // One row: whether the player exists, and whether the score went in. A
+    // stored score raises the player's best when it beats it.
     {"add_score",
      "WITH p AS (SELECT id FROM players WHERE mail_hash = $1),"
      " ins AS (INSERT INTO scores (player_id, board, score, created, post_id)"
-     "  SELECT id, $2, $3::bigint, $4::bigint, NULLIF($5, '') FROM p ON CONFLICT DO NOTHING RETURNING 1)"
-     " SELECT (SELECT COUNT(*) FROM p)::int, (SELECT COUNT(*) FROM ins)::int",
+     "  SELECT id, $2, $3::bigint, $4::bigint, NULLIF($5, '') FROM p ON CONFLICT DO NOTHING"
+     "  RETURNING player_id, board, score, created),"
+     " raised AS (INSERT INTO best (board, player_id, score, created)"
+     "  SELECT board, player_id, score, created FROM ins ON CONFLICT (board, player_id) DO UPDATE"
+     "  SET score = excluded.score, created = excluded.created WHERE excluded.score > best.score RETURNING 1)"
+     " SELECT (SELECT COUNT(*) FROM p)::int, (SELECT COUNT(*) FROM ins)::int, (SELECT COUNT(*) FROM raised)::int",
      5},
-    {"top",
-     "SELECT p.name, b.best, b.first, (p.mail_hash = $5)::int FROM"
+    // A first-version player has no address hash: its key is that hash.
+    {"top_all",
+     "SELECT p.name, b.score, b.created, p.mail_hash, COALESCE(p.address_hash, p.mail_hash)"
+     " FROM best b JOIN players p ON p.id = b.player_id WHERE b.board = $1"
+     " ORDER BY b.score DESC, b.created ASC, b.player_id ASC LIMIT $3::int OFFSET $2::int",
+     3},
+    {"top_since",
+     "SELECT p.name, b.best, b.first, p.mail_hash, COALESCE(p.address_hash, p.mail_hash) FROM"
      " (SELECT player_id, MAX(score) AS best, MIN(created) AS first FROM scores"
-     "  WHERE board = $1 AND created >= $2::bigint GROUP BY player_id) AS b"
+     "  WHERE board = $1 AND created >= $4::bigint GROUP BY player_id) AS b"
      " JOIN players p ON p.id = b.player_id"
-     " ORDER BY b.best DESC, b.first ASC, b.player_id ASC LIMIT $4::int OFFSET $3::int",
-     5},
+     " ORDER BY b.best DESC, b.first ASC, b.player_id ASC LIMIT $3::int OFFSET $2::int",
+     4},
     {"count", "SELECT COUNT(*) FROM scores", 0},
 };
 
@@ -107,19 +137,20 @@ public:
 
     std::string Salt() override { return salt; }
 
-    bool RegisterPlayer(const std::string& mail_hash, const std::string& name, long long now) override {
+    bool RegisterPlayer(const std::string& player_key, const std::string& address_hash, const std::string& name,
+                        long long now) override {
         const std::string created = std::to_string(now);
-        const char* values[] = {mail_hash.c_str(), name.c_str(), created.c_str()};
+        const char* values[] = {player_key.c_str(), name.c_str(), created.c_str(), address_hash.c_str()};
         Lease lease(*this);
-        Result r(PQexecPrepared(lease.conn, "upsert_player", 3, values, nullptr, nullptr, 0));
+        Result r(PQexecPrepared(lease.conn, "upsert_player", 4, values, nullptr, nullptr, 0));
         return r.Ok();
     }
 
-    AddOutcome AddScore(const std::string& mail_hash, const std::string& board, long long score,
+    AddOutcome AddScore(const std::string& player_key, const std::string& board, long long score,
                         const std::string& post_id, long long now) override {
         const std::string score_text = std::to_string(score);
         const std::string created = std::to_string(now);
-        const char* values[] = {mail_hash.c_str(), board.c_str(), score_text.c_str(), created.c_str(),
+        const char* values[] = {player_key.c_str(), board.c_str(), score_text.c_str(), created.c_str(),
                                 post_id.c_str()};
         Lease lease(*this);
         Result r(PQexecPrepared(lease.conn, "add_score", 5, values, nullptr, nullptr, 0));
@@ -130,16 +161,16 @@ public:
         return std::atoi(PQgetvalue(r.result, 0, 1)) == 0 ? AddOutcome::Duplicate : AddOutcome::Stored;
     }
 
-    bool TopScores(const std::string& board, long long since, int offset, int limit, const std::string& own_hash,
+    bool TopScores(const std::string& board, long long since, int offset, int limit,
                    std::vector<TopRow>& rows) override {
         rows.clear();
         const std::string since_text = std::to_string(since);
         const std::string offset_text = std::to_string(offset);
         const std::string limit_text = std::to_string(limit);
-        const char* values[] = {board.c_str(), since_text.c_str(), offset_text.c_str(), limit_text.c_str(),
-                                own_hash.c_str()};
+        const char* values[] = {board.c_str(), offset_text.c_str(), limit_text.c_str(), since_text.c_str()};
         Lease lease(*this);
-        Result r(PQexecPrepared(lease.conn, "top", 5, values, nullptr, nullptr, 0));
+        Result r(since > 0 ? PQexecPrepared(lease.conn, "top_since", 4, values, nullptr, nullptr, 0)
+                           : PQexecPrepared(lease.conn, "top_all", 3, values, nullptr, nullptr, 0));
         if (!r.Ok())
             return false;
         for (int i = 0; i < PQntuples(r.result); ++i) {
@@ -147,7 +178,8 @@ public:
             row.name = PQgetvalue(r.result, i, 0);
             row.score = std::atoll(PQgetvalue(r.result, i, 1));
             row.date = std::atoll(PQgetvalue(r.result, i, 2));
-            row.own = std::atoi(PQgetvalue(r.result, i, 3)) != 0;
+            row.player_key = PQgetvalue(r.result, i, 3);
+            row.address_hash = PQgetvalue(r.result, i, 4);
             rows.push_back(row);
         }
         return true;
@@ -196,11 +228,27 @@ private:
         PGconn* conn = nullptr;
     };
 
+    // Brings a first-version database to the second; the caller holds the
+    // schema lock.
+    static bool Upgrade(PGconn* c) {
+        Result version(PQexec(c, "SELECT value FROM meta WHERE key = 'schema'"));
+        if (!version.Ok())
+            return false;
+        if (PQntuples(version.result) == 1 && std::string(PQgetvalue(version.result, 0, 0)) == "2")
+            return true;
+        Result upgrade(PQexec(c, kUpgradeToBest));
+        if (!upgrade.Ok()) {
+            Result rollback(PQexec(c, "ROLLBACK"));
+            return false;
+        }
+        return true;
+    }
+
     bool CreateSchema(PGconn* c, std::string& error) {
         Result quiet(PQexec(c, "SET client_min_messages = warning"));
         Result lock(PQexec(c, kSchemaLock));
         Result schema(PQexec(c, kSchema));
-        bool ok = lock.Ok() && schema.Ok();
+        bool ok = lock.Ok() && schema.Ok() && Upgrade(c);
         if (ok) {
             unsigned char raw[32];
             RAND_bytes(raw, sizeof raw);

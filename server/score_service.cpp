@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -17,10 +18,15 @@ namespace {
 constexpr size_t kMaxNameBytes = 64;
 constexpr size_t kMaxMailBytes = 254;
 constexpr size_t kMaxPostIdBytes = 32;
+constexpr size_t kSecretDigits = 32;
 constexpr unsigned kMaxCount = 25;
 constexpr long long kMaxStart = 1000000;
 constexpr size_t kMaxCommandKeys = 16;
 constexpr size_t kMaxValueBytes = 512;
+// Week and day lists: rows kept, and their age in seconds before they are
+// made again.
+constexpr int kPeriodRows = 100;
+constexpr long long kPeriodSeconds = 2;
 
 Reply Bad(const std::string& command, const char* why) {
     Reply r;
@@ -38,30 +44,50 @@ Reply Ok(const std::string& command, const std::string& content) {
     return r;
 }
 
-// Well-formed UTF-8 without control characters.
+// Code points a name or address may not hold: controls (C0, DEL, C1),
+// the marks and overrides that turn text around (a name could reverse the
+// line it is shown in), and the non-characters U+FFFE and U+FFFF.
+bool ForbiddenCodePoint(unsigned long cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFFFE || cp == 0xFFFF;
+}
+
+// Decodes one UTF-8 sequence at `i`; false for a malformed one (a stray or
+// missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
+bool DecodeUtf8(const std::string& text, size_t& i, unsigned long& cp) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    int follow = 0;
+    unsigned long min = 0;
+    if (c < 0x80) {
+        cp = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        cp = c & 0x1F, follow = 1, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        cp = c & 0x0F, follow = 2, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        cp = c & 0x07, follow = 3, min = 0x10000;
+    } else {
+        return false;
+    }
+    if (i + static_cast<size_t>(follow) >= text.size())
+        return false;
+    for (int k = 1; k <= follow; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    i += static_cast<size_t>(follow) + 1;
+    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// Well-formed UTF-8 of code points that may be shown.
 bool IsCleanText(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F)
+        unsigned long cp = 0;
+        if (!DecodeUtf8(text, i, cp) || ForbiddenCodePoint(cp))
             return false;
-        int follow = 0;
-        if (c < 0x80)
-            follow = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            follow = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            follow = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            follow = 3;
-        else
-            return false;
-        if (i + static_cast<size_t>(follow) >= text.size())
-            return false;
-        for (int k = 1; k <= follow; ++k)
-            if ((static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80)
-                return false;
-        i += static_cast<size_t>(follow) + 1;
     }
     return true;
 }
@@ -97,6 +123,47 @@ bool ParseNumber(const std::string& text, long long max, long long& out) {
     return true;
 }
 
+bool ValidSecret(const std::string& secret) {
+    if (secret.size() != kSecretDigits)
+        return false;
+    for (char c : secret)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+std::string HexSha256(const std::string& input) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string Lower(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Reply Unavailable(const std::string& command) {
+    Reply r = Bad(command, "storage failed");
+    r.status = 503;
+    return r;
+}
+
+Reply TooMany(const std::string& command) {
+    Reply r = Bad(command, "too many requests; try again later");
+    r.status = 429;
+    return r;
+}
+
 bool ValidPostId(const std::string& id) {
     if (id.size() > kMaxPostIdBytes)
         return false;
@@ -118,14 +185,15 @@ std::string Param(const QueryParams& params, const char* key) {
     return it == params.end() ? std::string() : it->second;
 }
 
-// Seconds covered by a time range: 0 or 1 all time, 2 the last week, 3 the
-// last day.
-bool SinceForRange(const std::string& text, long long now, long long& since) {
-    long long range = 1;
-    if (!text.empty() && !ParseNumber(text, 3, range))
-        return false;
-    since = range == 2 ? now - 7 * 86400 : range == 3 ? now - 86400 : 0;
-    return true;
+// A time range: 0 or 1 all time, 2 the last week, 3 the last day.
+bool ParseRange(const std::string& text, long long& range) {
+    range = 1;
+    return text.empty() || ParseNumber(text, 3, range);
+}
+
+// The first second of time range `range` (0: all time).
+long long SinceForRange(long long range, long long now) {
+    return range == 2 ? now - 7 * 86400 : range == 3 ? now - 86400 : 0;
 }
 
 const char* const kStyles[][2] = {
@@ -155,6 +223,22 @@ const char* StyleFor(const std::string& name) {
     return kStyles[0][1];
 }
 
+// The start of a page up to its heading.
+std::string PageHead(const std::string& title, const char* style) {
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" + EscapeMarkup(title) + "</title><style>" + style + "</style></head><body><h1>" +
+           EscapeMarkup(title) + "</h1>\n";
+}
+
+Reply HtmlReply(const char* command, const std::string& page) {
+    Reply r;
+    r.command = command;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = page;
+    return r;
+}
+
 std::string FormatDate(long long seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm utc{};
@@ -167,20 +251,15 @@ std::string FormatDate(long long seconds) {
 }  // namespace
 
 std::string MailHash(const std::string& salt, const std::string& mail) {
-    std::string input = salt;
-    input += '\n';
-    for (char c : mail)
-        input += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
+    return HexSha256(salt + "\n" + Lower(mail));
+}
+
+std::string PlayerKey(const std::string& salt, const std::string& mail, const std::string& secret) {
+    if (secret.empty())
+        return MailHash(salt, mail);
+    // An address holds no line break (IsCleanText), so no address alone
+    // hashes like an address and a secret.
+    return HexSha256(salt + "\n" + Lower(mail) + "\n" + secret);
 }
 
 std::string EscapeMarkup(const std::string& text) {
@@ -198,7 +277,8 @@ std::string EscapeMarkup(const std::string& text) {
     return out;
 }
 
-ScoreService::ScoreService(ScoreStore& s, ServiceConfig c) : store(s), config(std::move(c)), salt(s.Salt()) {}
+ScoreService::ScoreService(ScoreStore& s, ServiceConfig c)
+    : store(s), config(std::move(c)), salt(s.Salt()), posts(config.posts_per_minute), lists(config.lists_per_minute) {}
 
 bool ScoreService::ParseCommand(const std::string& command, std::map<std::string, std::string>& values) {
     values.clear();
@@ -230,19 +310,36 @@ bool ScoreService::ParseCommand(const std::string& command, std::map<std::string
     return !values.empty();
 }
 
-bool ScoreService::KnownBoard(const std::string& board) const {
-    for (const std::string& b : config.boards)
-        if (b == board)
-            return true;
-    return false;
+const Board* ScoreService::FindBoard(const std::string& id) const {
+    for (const Board& b : config.boards)
+        if (b.id == id)
+            return &b;
+    return nullptr;
 }
 
-bool ScoreService::AllowPost(const std::string& address, long long now) {
-    if (config.posts_per_minute == 0)
+bool ScoreService::Identify(const std::map<std::string, std::string>& v, std::string& key, std::string& address_hash,
+                            const char*& why) const {
+    const std::string& mail = Value(v, "mail");
+    const auto secret = v.find("secret");
+    if (!ValidMail(mail)) {
+        why = "invalid mail";
+        return false;
+    }
+    if (secret != v.end() && !ValidSecret(secret->second)) {
+        why = "invalid secret";
+        return false;
+    }
+    address_hash = MailHash(salt, mail);
+    key = secret == v.end() ? address_hash : PlayerKey(salt, mail, secret->second);
+    return true;
+}
+
+bool ScoreService::RateLimit::Allow(const std::string& address, long long now) {
+    if (per_minute == 0)
         return true;
-    const double capacity = config.posts_per_minute;
+    const double capacity = per_minute;
     const double per_second = capacity / 60.0;
-    std::lock_guard<std::mutex> lock(rate_mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     // Forget full buckets now and then so that the table stays small.
     if (buckets.size() > 100000) {
         for (auto it = buckets.begin(); it != buckets.end();) {
@@ -270,7 +367,7 @@ Reply ScoreService::HandleTallowScores(const QueryParams& params, const std::str
     if (params.count("package") == 1)
         return HandlePackage(Param(params, "package"), address, now);
     if (Param(params, "cmd") == "show")
-        return Show(params, now);
+        return lists.Allow(address, now) ? Show(params) : TooMany("show");
     return Bad("?", "expected a package or cmd=show");
 }
 
@@ -283,47 +380,43 @@ Reply ScoreService::HandlePackage(const std::string& package, const std::string&
         return Bad("?", "malformed command");
     const std::string& cmd = Value(values, "cmd");
     if (cmd == "xml")
-        return List(values, now);
+        return lists.Allow(address, now) ? List(values, now) : TooMany(cmd);
     if (cmd == "register" || cmd == "add") {
-        if (!AllowPost(address, now)) {
-            Reply r = Bad(cmd, "too many posts; try again later");
-            r.status = 429;
-            return r;
-        }
+        if (!posts.Allow(address, now))
+            return TooMany(cmd);
         return cmd == "add" ? Add(values, now) : Register(values, now);
     }
     return Bad("?", "unknown command");
 }
 
 Reply ScoreService::Register(const std::map<std::string, std::string>& v, long long now) {
-    const std::string& mail = Value(v, "mail");
     const std::string& name = Value(v, "name");
-    if (!ValidMail(mail))
-        return Bad("register", "invalid mail");
+    std::string key, address_hash;
+    const char* why = "";
+    if (!Identify(v, key, address_hash, why))
+        return Bad("register", why);
     if (!ValidName(name))
         return Bad("register", "invalid name");
-    if (!store.RegisterPlayer(MailHash(salt, mail), name, now)) {
-        Reply r = Bad("register", "storage failed");
-        r.status = 503;
-        return r;
-    }
+    if (!store.RegisterPlayer(key, address_hash, name, now))
+        return Unavailable("register");
     return Ok("register", "");
 }
 
 Reply ScoreService::Add(const std::map<std::string, std::string>& v, long long now) {
     const std::string& board = Value(v, "leaderboard");
-    const std::string& mail = Value(v, "mail");
     const std::string& post = Value(v, "post");
     long long score = 0;
-    if (!KnownBoard(board))
+    std::string key, address_hash;
+    const char* why = "";
+    if (!FindBoard(board))
         return Bad("add", "unknown leaderboard");
     if (!ParseNumber(Value(v, "score"), 0x7FFFFFFFFFFFFFFFll, score))
         return Bad("add", "invalid score");
-    if (!ValidMail(mail))
-        return Bad("add", "invalid mail");
+    if (!Identify(v, key, address_hash, why))
+        return Bad("add", why);
     if (!ValidPostId(post))
         return Bad("add", "invalid post id");
-    switch (store.AddScore(MailHash(salt, mail), board, score, post, now)) {
+    switch (store.AddScore(key, board, score, post, now)) {
     case AddOutcome::Stored:
     case AddOutcome::Duplicate:
         return Ok("add", "");
@@ -332,32 +425,28 @@ Reply ScoreService::Add(const std::map<std::string, std::string>& v, long long n
     case AddOutcome::Failed:
         break;
     }
-    Reply r = Bad("add", "storage failed");
-    r.status = 503;
-    return r;
+    return Unavailable("add");
 }
 
 Reply ScoreService::List(const std::map<std::string, std::string>& v, long long now) {
     const std::string& board = Value(v, "leaderboard");
     const std::string& mail = Value(v, "mail");
-    long long start = 1, count = kMaxCount, since = 0;
-    if (!KnownBoard(board))
+    long long start = 1, count = kMaxCount, range = 1;
+    if (!FindBoard(board))
         return Bad("xml", "unknown leaderboard");
     if (!Value(v, "start").empty() && (!ParseNumber(Value(v, "start"), kMaxStart, start) || start < 1))
         return Bad("xml", "invalid start");
     if (!Value(v, "count").empty() && (!ParseNumber(Value(v, "count"), kMaxCount, count) || count < 1))
         return Bad("xml", "invalid count");
-    if (!SinceForRange(Value(v, "timerange"), now, since))
+    if (!ParseRange(Value(v, "timerange"), range))
         return Bad("xml", "invalid time range");
-    if (!mail.empty() && !ValidMail(mail))
-        return Bad("xml", "invalid mail");
+    std::string key, address_hash;
+    const char* why = "";
+    if (!mail.empty() && !Identify(v, key, address_hash, why))
+        return Bad("xml", why);
     std::vector<TopRow> rows;
-    if (!store.TopScores(board, since, static_cast<int>(start - 1), static_cast<int>(count),
-                         mail.empty() ? std::string() : MailHash(salt, mail), rows)) {
-        Reply r = Bad("xml", "storage failed");
-        r.status = 503;
-        return r;
-    }
+    if (!ListRows(board, range, now, static_cast<int>(start - 1), static_cast<int>(count), rows))
+        return Unavailable("xml");
     const std::string b = EscapeMarkup(board);
     std::string content;
     if (rows.empty()) {
@@ -369,14 +458,15 @@ Reply ScoreService::List(const std::map<std::string, std::string>& v, long long 
         content += "<online_entry value=\"" + b + "\"><rank value=\"" + std::to_string(rank++) +
                    "\"/><score value=\"" + std::to_string(row.score) + "\"/><date value=\"" +
                    std::to_string(row.date) + "\"/><name value=\"" + EscapeMarkup(row.name) + "\"/>" +
-                   (row.own ? "<own_score/>" : "") + "</online_entry>";
+                   (!key.empty() && (row.player_key == key || row.address_hash == key) ? "<own_score/>" : "") +
+                   "</online_entry>";
     }
     return Ok("xml", content);
 }
 
-Reply ScoreService::Show(const QueryParams& params, long long now) {
-    const std::string board = Param(params, "leaderboard");
-    if (!KnownBoard(board))
+Reply ScoreService::Show(const QueryParams& params) {
+    const Board* board = FindBoard(Param(params, "leaderboard"));
+    if (!board)
         return Bad("show", "unknown leaderboard");
     long long start = 1, count = kMaxCount;
     const std::string start_text = Param(params, "start"), count_text = Param(params, "count");
@@ -384,32 +474,14 @@ Reply ScoreService::Show(const QueryParams& params, long long now) {
         return Bad("show", "invalid start");
     if (!count_text.empty() && (!ParseNumber(count_text, kMaxCount, count) || count < 1))
         return Bad("show", "invalid count");
-    (void)now;
     std::vector<TopRow> rows;
-    if (!store.TopScores(board, 0, static_cast<int>(start - 1), static_cast<int>(count), std::string(), rows)) {
-        Reply r = Bad("show", "storage failed");
-        r.status = 503;
-        return r;
-    }
+    if (!store.TopScores(board->id, 0, static_cast<int>(start - 1), static_cast<int>(count), rows))
+        return Unavailable("show");
     const std::string css = Param(params, "css");
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>Zubrik high scores: " + EscapeMarkup(board) + "</title><style>" + StyleFor(css) +
-        "</style></head><body><h1>Zubrik high scores: " + EscapeMarkup(board) + "</h1>\n";
+    std::string page = PageHead("Zubrik high scores: " + board->title, StyleFor(css));
     if (Param(params, "nav") == "1") {
-        page += "<nav>";
-        for (const std::string& b : config.boards) {
-            std::string link = "tallowscores.php?cmd=show&amp;leaderboard=";
-            KX::TString encoded;
-            KX::AppendPercentEncoded(encoded, b.c_str());
-            link += encoded.c_str();
-            link += "&amp;start=1&amp;count=25&amp;nav=1";
-            if (StyleFor(css) != kStyles[0][1])
-                link += "&amp;css=" + css;  // css is one of the fixed names here
-            page += "<a href=\"" + link + "\">" + EscapeMarkup(b) + "</a>";
-        }
-        page += "</nav>\n";
+        // css is one of the fixed names when it is passed on.
+        page += BoardLinks(StyleFor(css) != kStyles[0][1] ? "&amp;css=" + css : std::string());
     }
     if (rows.empty()) {
         page += "<p class=\"empty\">No scores yet.</p>\n";
@@ -422,18 +494,58 @@ Reply ScoreService::Show(const QueryParams& params, long long now) {
                     "</td></tr>\n";
         page += "</tbody></table>\n";
     }
-    page += "</body></html>\n";
-    Reply r;
-    r.command = "show";
-    r.content_type = "text/html; charset=utf-8";
-    r.body = page;
-    return r;
+    return HtmlReply("show", page + "</body></html>\n");
+}
+
+Reply ScoreService::HandleIndex() const {
+    std::string page = PageHead("Zubrik high scores", kStyles[0][1]);
+    page += BoardLinks(std::string());
+    return HtmlReply("index", page + "</body></html>\n");
+}
+
+bool ScoreService::ListRows(const std::string& board, long long range, long long now, int offset, int count,
+                            std::vector<TopRow>& rows) {
+    if (range < 2 || offset + count > kPeriodRows)
+        return store.TopScores(board, SinceForRange(range, now), offset, count, rows);
+    PeriodList* list;
+    {
+        std::lock_guard<std::mutex> lock(period_mutex);
+        std::unique_ptr<PeriodList>& slot = period_lists[std::make_pair(board, range)];
+        if (!slot)
+            slot.reset(new PeriodList);
+        list = slot.get();
+    }
+    // Requests for the same list meanwhile wait for this one's copy.
+    std::lock_guard<std::mutex> lock(list->mutex);
+    if (!list->valid || now - list->made >= kPeriodSeconds || now < list->made) {
+        list->valid = store.TopScores(board, SinceForRange(range, now), 0, kPeriodRows, list->rows);
+        list->made = now;
+    }
+    if (!list->valid)
+        return false;
+    const size_t first = std::min(list->rows.size(), static_cast<size_t>(offset));
+    const size_t last = std::min(list->rows.size(), first + static_cast<size_t>(count));
+    rows.assign(list->rows.begin() + static_cast<std::ptrdiff_t>(first),
+                list->rows.begin() + static_cast<std::ptrdiff_t>(last));
+    return true;
+}
+
+std::string ScoreService::BoardLinks(const std::string& extra) const {
+    std::string links = "<nav>";
+    for (const Board& b : config.boards) {
+        KX::TString encoded;
+        KX::AppendPercentEncoded(encoded, b.id.c_str());
+        links += "<a href=\"tallowscores.php?cmd=show&amp;leaderboard=" + std::string(encoded.c_str()) +
+                 "&amp;start=1&amp;count=25&amp;nav=1" + extra + "\">" + EscapeMarkup(b.title) + "</a>";
+    }
+    return links + "</nav>\n";
 }
 
 Reply ScoreService::HandleIsUpToDate(const QueryParams& params) const {
     long long version = 0;
     const std::string name = Param(params, "name");
-    if (name.empty() || name.size() > 64 || !IsCleanText(name) || !ParseNumber(Param(params, "ver"), 0xFFFFFFFFll, version))
+    if (name.empty() || name.size() > 64 || !IsCleanText(name) ||
+        !ParseNumber(Param(params, "ver"), 0xFFFFFFFFll, version))
         return Bad("isuptodate", "expected name and ver");
     Reply r;
     r.command = "isuptodate";

@@ -1,9 +1,17 @@
 // Where the score server keeps players and scores: SQLite or PostgreSQL.
 //
-// Players are known by the salted hash of their e-mail address only (see
-// MailHash in score_service.h); the address itself is never stored. Every
-// statement is parameterised. Implementations are safe to call from the
-// server's worker threads at once.
+// A player is found by its key: the salted hash of its e-mail address (see
+// PlayerKey in score_service.h), which for a player registered with a secret
+// also covers that secret; the address and the secret themselves are never
+// stored. Every player also keeps the hash of its address alone, so a list
+// can mark the asking player's rows. Every statement is parameterised.
+//
+// Lists read a table of each player's best score per board that every
+// stored score keeps up to date, so a list costs an index walk of the rows
+// it shows, not a pass over every score. Lists read on connections of their
+// own and never wait for a write to commit.
+//
+// Implementations are safe to call from the server's worker threads at once.
 #pragma once
 
 #include <memory>
@@ -13,16 +21,17 @@
 namespace ZubrikServer {
 
 struct TopRow {
-    std::string name;
+    std::string name;    // empty when the stored name cannot be read
     long long score = 0;
     long long date = 0;  // seconds since 1970 of the player's first post of that score
-    bool own = false;    // the row of the player who asked
+    std::string player_key;    // the player's key
+    std::string address_hash;  // the hash of the player's address alone
 };
 
 enum class AddOutcome {
     Stored,         // a new score
     Duplicate,      // this post id of this player was stored before
-    UnknownPlayer,  // no player registered with that address
+    UnknownPlayer,  // no player with that key
     Failed,         // the database failed
 };
 
@@ -33,28 +42,32 @@ public:
     // The secret that salts the address hashes, made once when the database
     // is created and kept in it (so several servers on one database agree).
     virtual std::string Salt() = 0;
-    // Creates the player or renames it. False when the database failed.
-    virtual bool RegisterPlayer(const std::string& mail_hash, const std::string& name, long long now) = 0;
-    // Stores a score; `post_id` empty = no duplicate detection.
-    virtual AddOutcome AddScore(const std::string& mail_hash, const std::string& board, long long score,
+    // Creates the player with `player_key` or renames it; `address_hash` is
+    // the hash of its address alone. False when the database failed.
+    virtual bool RegisterPlayer(const std::string& player_key, const std::string& address_hash,
+                                const std::string& name, long long now) = 0;
+    // Stores a score of the player with `player_key`; `post_id` empty = no
+    // duplicate detection.
+    virtual AddOutcome AddScore(const std::string& player_key, const std::string& board, long long score,
                                 const std::string& post_id, long long now) = 0;
-    // The best score of each player on `board` among posts since `since`,
-    // best first (equal scores: earlier first), skipping `offset` rows, at
-    // most `count` rows. `own_hash` marks the asking player's row. False when
-    // the database failed.
+    // The best score of each player on `board` among posts since `since`
+    // (0: all time), best first (equal scores: earlier first), skipping
+    // `offset` rows, at most `count` rows. False when the database failed.
     virtual bool TopScores(const std::string& board, long long since, int offset, int count,
-                           const std::string& own_hash, std::vector<TopRow>& rows) = 0;
+                           std::vector<TopRow>& rows) = 0;
     // Every stored score; -1 when the database failed.
     virtual long long CountScores() = 0;
 };
 
 // Opens "sqlite:PATH" (the file is created with its tables on first use) or
-// "postgresql://..." / "postgres://..." (a libpq connection URI;
-// `connections` connections are opened for the worker threads). Null with a
-// message in `error` on failure.
+// "postgresql://..." / "postgres://..." (a libpq connection URI). An older
+// database is brought to the current tables on opening, keeping every row.
+// `connections`: connections (or SQLite readers) for the worker threads.
+// Null with a message in `error` on failure, among them a database that
+// cannot be written.
 std::unique_ptr<ScoreStore> OpenScoreStore(const std::string& spec, int connections, std::string& error);
 
-std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path, std::string& error);
+std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path, int readers, std::string& error);
 std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& uri, int connections, std::string& error);
 
 }  // namespace ZubrikServer

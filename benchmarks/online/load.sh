@@ -5,9 +5,13 @@
 # game's client code, reads the server's memory, stops it with SIGTERM and
 # counts the stored scores.
 #
-#   benchmarks/online/load.sh [sqlite|postgresql] [POSTS] [PLAYERS] [SECONDS]
+#   benchmarks/online/load.sh [sqlite|postgresql] [POSTS] [PLAYERS] [SECONDS] [LOAD OPTIONS...]
 #
-# Defaults: sqlite, 100000 posts, 32 players, at most 300 s. PostgreSQL runs
+# Defaults: sqlite, 100000 posts, 32 players, at most 300 s. Options after
+# the fourth go to zubrik-score-load: "--listers 20" adds 20 clients asking
+# for the top list meanwhile, "--drippers 200" 200 slow connections. All the
+# simulated clients share one address, so the server runs without its
+# per-address limits (rates, connections). PostgreSQL runs
 # as a throw-away cluster in the temporary folder (as "nobody" when run as
 # root). Builds a Release tree in build/release.
 set -euo pipefail
@@ -16,6 +20,7 @@ backend=${1:-sqlite}
 posts=${2:-100000}
 players=${3:-32}
 seconds=${4:-300}
+shift $(( $# < 4 ? $# : 4 ))
 build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZUBRIK_BUILD_TESTS=OFF -DZUBRIK_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zubrik-score-server zubrik-score-load >/dev/null
@@ -35,7 +40,7 @@ case "$backend" in
 sqlite)
     db="sqlite:$work/scores.db" ;;
 postgresql)
-    pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+    pg_bin=$(pg_config --bindir)
     if [ "$(id -u)" -eq 0 ]; then chown nobody "$work"; as_user=(runuser -u nobody --); fi
     "${as_user[@]}" "$pg_bin/initdb" -D "$work/pg" -A trust -U zubrik -E UTF8 --no-locale >/dev/null
     "${as_user[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -w -l "$work/pg.log" \
@@ -46,7 +51,7 @@ postgresql)
 esac
 
 "$build/zubrik-score-server" --listen 127.0.0.1:0 --port-file "$work/port" --db "$db" --post-rate 0 \
-    --threads 16 >"$work/access.log" 2>"$work/server.err" &
+    --list-rate 0 --connections-per-address 0 --threads 16 >"$work/access.log" 2>"$work/server.err" &
 server_pid=$!
 for _ in $(seq 1 500); do [ -s "$work/port" ] && break; sleep 0.02; done
 port=$(cat "$work/port")
@@ -59,7 +64,7 @@ echo "backend $backend"
 echo "load_average_before $(cut -d' ' -f1-3 /proc/loadavg)"
 set +e
 "$build/zubrik-score-load" --endpoint "http://127.0.0.1:$port/" --posts "$posts" --players "$players" \
-    --seconds "$seconds" | tee "$work/load.txt"
+    --seconds "$seconds" "$@" | tee "$work/load.txt"
 load_status=${PIPESTATUS[0]}
 set -e
 echo "server_rss_kib $(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")"

@@ -37,6 +37,11 @@
 
 namespace KX {
 
+// The size of the window the program opens (pixels), which screens also lay
+// themselves out for until the window has reported its drawable size.
+inline constexpr int kDefaultDisplayWidth = 1024;
+inline constexpr int kDefaultDisplayHeight = 768;
+
 class GameState;
 class Resources;
 class Resource;
@@ -183,6 +188,11 @@ public:
     Input input;
     int display_width = 0;      // pixels, from the last SetDisplay
     int display_height = 0;
+    // The drawable size in pixels: the last SetDisplay's, or the default
+    // window size (kDefaultDisplayWidth x kDefaultDisplayHeight) before the
+    // window reported one.
+    int DrawableWidth() const { return display_width > 0 ? display_width : kDefaultDisplayWidth; }
+    int DrawableHeight() const { return display_height > 0 ? display_height : kDefaultDisplayHeight; }
     float display_aspect = -1.0f;
     float display_factor = 7.0f;
 

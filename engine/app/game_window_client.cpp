@@ -8,8 +8,11 @@ namespace KX {
 GameWindowClient::GameWindowClient(GameManager& game_manager) : manager(game_manager) {}
 
 bool GameWindowClient::InitRenderer(OS4Window& window) {
-    render_window = std::make_unique<PlatformRenderWindow>(window);
-    return RAL::InitRAL(render_window.get()) != nullptr;
+    // The old view stays until RAL has released its context through it.
+    auto fresh = std::make_unique<PlatformRenderWindow>(window);
+    const bool ok = RAL::InitRAL(fresh.get()) != nullptr;
+    render_window = std::move(fresh);
+    return ok;
 }
 
 void GameWindowClient::DestroyRenderer() {

@@ -89,7 +89,6 @@ PathBuilder::PathBuilder() {
     for (unsigned i = 0; i < kPathIDCount; ++i)
         if (kBases[i])
             bases[i] = kBases[i];
-    SetApplicationIdentity(ApplicationIdentity());
 
     // The program's folder: its full name cut after the last separator.
     const TString& exe = GetExeFullName();
@@ -98,20 +97,30 @@ PathBuilder::PathBuilder() {
         --cut;
     program_folder.Set(exe.c_str(), cut);
     bases[static_cast<unsigned>(PathID::Executable)] = program_folder;
+    // Unnamed until the entry names the program; this also chooses the
+    // resource folder, which needs the program's folder.
+    SetApplicationIdentity(ApplicationIdentity());
+}
 
-    resources_folder = program_folder;
-    resources_folder += "res/";
-    if (!IsFolder(resources_folder)) {
-        TString installed(ZUBRIK_DATA_DIR "/res/");
-        if (IsFolder(installed))
-            resources_folder = installed;
-    }
+TString ChooseResourcesFolder(const TString& program_folder, const char* data_folder) {
+    TString beside = program_folder;
+    beside += "res/";
+    if (IsFolder(beside) || !data_folder || !*data_folder)
+        return beside;
+    TString installed;
+    if (data_folder[0] != '/')
+        installed = program_folder;
+    AppendFolder(installed, data_folder);
+    installed += "res/";
+    return IsFolder(installed) ? installed : beside;
 }
 
 void PathBuilder::SetApplicationIdentity(const ApplicationIdentity& identity) {
     company_name = identity.company_name ? identity.company_name : "";
     application_name = identity.application_name ? identity.application_name : "";
+    application_version = identity.version ? identity.version : "";
     home_variable = identity.home_variable ? identity.home_variable : "";
+    resources_folder = ChooseResourcesFolder(program_folder, identity.data_folder);
     // "maker/app/" with every space made "_"; nothing for an unnamed program.
     TString folders;
     if (!company_name.IsEmpty() || !application_name.IsEmpty())

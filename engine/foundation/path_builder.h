@@ -6,9 +6,10 @@
 // into real folders each time a path is built:
 //   "PROGDIR:"  the folder that holds the program file (from /proc/self/exe);
 //               "PROGDIR:res/" is that folder's res/ when it has one, else the
-//               installed data folder's res/ (ZUBRIK_DATA_DIR) when that has
-//               one, so both a build tree and an installed game find their
-//               data.
+//               res/ of the data folder the program's identity names (for an
+//               installed game "../share/zubrik" beside its bin/), so both a
+//               build tree and an installed game, under any prefix, find
+//               their data.
 //   "ENVARC:"   the per-user configuration folder: the application's home
 //               variable when set ($ZUBRIK_HOME for the game; tests point it
 //               at a private folder), else $XDG_CONFIG_HOME, else ~/.config.
@@ -32,10 +33,23 @@ namespace KX {
 struct ApplicationIdentity {
     const char* company_name = "";      // the maker, e.g. "Kxsoft"
     const char* application_name = "";  // the program, e.g. "Zubrik" (also the window title)
+    const char* version = "";           // its release, e.g. "0.1.0" (the web requests' user agent)
     // The environment variable that replaces the per-user folder when set
     // (e.g. "ZUBRIK_HOME"); null or empty: none.
     const char* home_variable = nullptr;
+    // The installed data folder, which holds res/: absolute, or relative to
+    // the program's folder (e.g. "../share/zubrik" for a program in
+    // <prefix>/bin/). Used when the program's folder has no res/ of its own;
+    // null or empty: none.
+    const char* data_folder = nullptr;
 };
+
+// The resource folder ("PROGDIR:res/" resolved), ending in "/":
+// `program_folder` + "res/" when that is a folder, else the res/ of
+// `data_folder` (absolute, or relative to `program_folder`) when that is a
+// folder, else `program_folder` + "res/" all the same. `program_folder` ends
+// in "/" or is empty; `data_folder` may be null.
+TString ChooseResourcesFolder(const TString& program_folder, const char* data_folder);
 
 // Selects a base folder. The values are stable.
 enum class PathID : unsigned {
@@ -67,8 +81,9 @@ public:
     const TString& Base(PathID id) const { return bases[static_cast<unsigned>(id)]; }
 
     // Names the program (the strings are copied): the per-user and temporary
-    // bases become "ENVARC:maker/app/" and "T:maker/app/", and the home
-    // variable is honoured from the next path on. Until it is called the
+    // bases become "ENVARC:maker/app/" and "T:maker/app/", the home
+    // variable is honoured and the resource folder is chosen again with the
+    // identity's data folder (ChooseResourcesFolder), from the next path on. Until it is called the
     // program has no name: those bases are "ENVARC:" and "T:" and no
     // variable replaces the per-user folder. The program entry calls it
     // before anything reads or writes a user file.
@@ -76,6 +91,7 @@ public:
     // The names last set (empty before SetApplicationIdentity).
     const TString& CompanyName() const { return company_name; }
     const TString& ApplicationName() const { return application_name; }
+    const TString& ApplicationVersion() const { return application_version; }
 
     PathBuilder(const PathBuilder&) = delete;
     PathBuilder& operator=(const PathBuilder&) = delete;
@@ -91,6 +107,7 @@ private:
     TString bases[kPathIDCount];
     TString company_name;
     TString application_name;
+    TString application_version;
     TString home_variable;
     TString scratch;
     TString program_folder;    // "PROGDIR:" resolved, ends in "/" (or empty)

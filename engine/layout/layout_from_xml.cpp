@@ -853,7 +853,11 @@ void LayoutFromXML::CheckResource(const char* kind, const TString& name) {
     // Names taken from a variable ("$name") are only known while playing.
     if (name.IsEmpty() || name.c_str()[0] == '$')
         return;
+    // A registry that holds nothing has read no res.xml (a tool or a test
+    // reading layouts on their own): there is nothing to check against.
     const Resources* registry = Registry();
+    if (registry->Count() == 0 && !registry->FindMissing(Hash(name)))
+        return;
     const u32 id = Hash(name);
     if (registry->Find(id))
         return;

@@ -106,7 +106,9 @@ private:
     // when `hash` is none of them.
     bool HandleKeyAction(u32 hash, const TString& value, const StringPairs& attributes);
     // Warns when the resource `name` of the given kind ("picture", "font",
-    // ...) is not in the registry; names taken from a variable are skipped.
+    // ...) is not in the registry, or its file is missing; names taken from
+    // a variable are skipped, and so is everything while the registry holds
+    // no resource (no res.xml was read).
     void CheckResource(const char* kind, const TString& name);
     // The registry the layout's resources come from.
     Resources* Registry() const;

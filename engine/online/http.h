@@ -20,6 +20,7 @@
 // worker waiting on an open connection.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "engine/foundation/tstring.h"
@@ -27,15 +28,46 @@
 
 namespace KX {
 
+// Time-outs of a request, in seconds.
+constexpr double kDefaultTimeoutSeconds = 5.0;
+constexpr double kMinTimeoutSeconds = 0.1;
+constexpr double kMaxTimeoutSeconds = 60.0;
+// How often a running request looks at its cancel flag, in seconds.
+constexpr double kCancelPollSeconds = 0.05;
+
+// The time-out a request uses when asked for `seconds`: the default for 0,
+// less, or not a number; otherwise `seconds` within kMinTimeoutSeconds and
+// kMaxTimeoutSeconds.
+double EffectiveTimeoutSeconds(double seconds);
+// The time-out a setting's text asks for ("2.5"), bounded as above; the
+// default when the text is no number.
+double TimeoutFromText(const char* text);
+
+// Whether `path` names a certificate file a request can use: a regular file
+// that can be opened (without waiting, so a FIFO cannot block). False with
+// the reason in a few words otherwise.
+bool CheckCertificateFile(const char* path, TString& why);
+
+// "Name/version" of the running program from the identity its entry gave
+// (KX::PathBuilder), "Name" without a version, empty without a name. Main
+// thread only.
+TString ProgramUserAgent();
+
 // How a request is made. The defaults suit the game; the score services
 // take them from their settings.
 struct HttpOptions {
-    // Connecting, and the whole request from start to end, in seconds each.
-    // 0 or less counts as the default of 5 s.
-    double timeout_seconds = 5.0;
+    // Connecting, and the whole request from start to end, in seconds each;
+    // bounded by EffectiveTimeoutSeconds.
+    double timeout_seconds = kDefaultTimeoutSeconds;
     // A file of trusted certificates (PEM) used in place of the system's;
-    // empty = the system's store.
+    // empty = the system's store. Anything but a readable regular file makes
+    // the request fail.
     TString ca_file;
+    // The User-Agent header; empty = none.
+    TString user_agent;
+    // When set, the request ends as a failure soon after this becomes true.
+    // Must outlive the request.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 class Comunication_HTTP {
@@ -63,7 +95,8 @@ public:
     bool GetNextHeaderLine(u32& name_hash, TString& text);
 
     // The first status of `response` other than 100, read from its start
-    // (100 when there is none). Leaves parse_position after the status line.
+    // (100 when there is none): a line's leading digits, 0 when it has more
+    // than three. Leaves parse_position after the status line.
     int GetHttpResultCode();
 
     HttpOptions options;

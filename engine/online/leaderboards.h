@@ -1,29 +1,51 @@
 // KX::Leaderboards — score tables, achievements and the online score service.
 //
-// Each table (Leaderboard_Table) holds a local list, ranked best first and
-// kept in "leaderboards.dat" in the per-user folder, and an online list, the
-// service's top lines fetched on demand. A player who gave a name and an
-// e-mail address is registered with the service; from then on every score
-// entered locally is posted too. Achievements are marked achieved,
-// announced one at a time through a hook, and stored with the tables.
+// Each table (Leaderboard_Table, leaderboard_table.h) holds a local list,
+// ranked best first and kept in "leaderboards.dat" in the per-user folder
+// (leaderboards_file.h), and an online list, the service's top lines fetched
+// on demand. A player who gave a name and an e-mail address is registered
+// with the service; from then on every score entered locally is posted too.
+// Achievements are marked achieved, announced one at a time through a hook,
+// and stored with the tables.
+//
+// The registry's jobs live in one file each, all behind this class:
+//   leaderboards.cpp             the registry: tables, entering scores, modes
+//   leaderboard_table.cpp        ranking and the lines of one table
+//   leaderboard_achievements.cpp achievements and their announcements
+//   leaderboard_service.cpp      the service client: login, lists, requests
+//   leaderboard_post_queue.cpp   the queue of score posts
+//   leaderboards_file.cpp        the file and the reading of replies
 //
 // The service. Its address is the setting "online_endpoint" (for example
 // "https://scores.example.org/"; empty = online features off), the key its
 // requests are scrambled with is "online_request_key", the time-out of a
-// request "online_timeout" (seconds) and an optional file of trusted
-// certificates "online_ca_file". A command ("cmd=add&...") travels packed
-// (tallow_package.h) as "tallowscores.php?package=...". Requests run on a
-// worker (online_requests.h); Update(), called by the game manager at the
-// start of every frame, applies their results in the order they were made.
-// While an online list is on its way, GetEntryByRank gives null and
-// IsOnlineListLoading() tells the screens to show "loading".
+// request "online_timeout" (seconds, bounded, see http.h) and an optional
+// file of trusted certificates "online_ca_file" (a regular file; anything
+// else is reported and makes requests fail). A command ("cmd=add&...")
+// travels packed (tallow_package.h) as "tallowscores.php?package=...".
+// Requests run on a worker (online_requests.h); Update(), called by the game
+// manager at the start of every frame, applies their results in the order
+// they were made. While an online list is on its way, GetEntryByRank gives
+// null and IsOnlineListLoading() tells the screens to show "loading".
+// Destroying the registry abandons the request in progress at once.
+//
+// The login. SetOnlinePlayerName stores the name and the address (also in
+// the setting "online_score_mail") and registers them. Each login has a
+// secret: 32 random lower-case hexadecimal digits made when the address
+// changes, kept in "leaderboards.dat" and sent with every registration and
+// post, so that only this installation can change that player. It is never
+// logged or shown. A registration the service refuses outright (a 4xx answer
+// other than 408 and 429) logs out; one that does not reach the service (no
+// answer, a time-out, a 5xx, a 200 that is not the service's
+// acknowledgement) keeps the login and is tried again before the next post.
 //
 // Posts that do not reach the service wait in a queue that is stored in
 // "leaderboards.dat" (so they survive a restart) and are sent again, oldest
 // first and one at a time, when the service answers again. Each post carries
 // a random post id the service remembers, so a post whose acceptance was not
-// heard is not counted twice when it is repeated. A post the service refuses
-// outright (a 4xx answer other than 408 and 429) is dropped.
+// heard is not counted twice when it is repeated. Only the service's own
+// acknowledgement (leaderboards_file.h) removes a post; a post the service
+// refuses outright (a 4xx answer other than 408 and 429) is dropped.
 //
 // The e-mail address is the player's identity at the service: it is stored in
 // the settings and the file, sent in commands, and never logged or shown.
@@ -33,22 +55,22 @@
 // bytes).
 #pragma once
 
-#include <cstdarg>
 #include <deque>
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "engine/app/app_services.h"
 #include "engine/foundation/array.h"
-#include "engine/foundation/simple_xml.h"
 #include "engine/foundation/tstring.h"
 #include "engine/foundation/types.h"
+#include "engine/online/leaderboard_table.h"
+#include "engine/online/leaderboards_file.h"
 #include "engine/online/online_requests.h"
 
 namespace KX {
 
 class Settings;
-class Leaderboards;
-class Leaderboard_Table;
 
 // Key names of the settings the registry registers.
 extern const char* const g_online_score_mail;     // "online_score_mail", default ""
@@ -56,117 +78,6 @@ extern const char* const g_online_endpoint;       // "online_endpoint", default 
 extern const char* const g_online_request_key;    // "online_request_key", default "pinecushion"
 extern const char* const g_online_timeout;        // "online_timeout", default "5" (seconds)
 extern const char* const g_online_ca_file;        // "online_ca_file", default ""
-
-// How a table reads the 64 bits of a score. The values are stable.
-enum Leaderboard_ScoreFormat : u32 {
-    Leaderboard_Unsigned32 = 0,   // low 32 bits unsigned, higher is better
-    Leaderboard_Signed64 = 1,     // signed 64, higher is better
-    Leaderboard_Unsigned64 = 2,   // unsigned 64, higher is better
-    Leaderboard_Signed64Alt = 3,  // exactly like Signed64
-    Leaderboard_FloatHigh = 4,    // float in the low 32 bits, higher is better
-    Leaderboard_FloatLow = 5,     // float in the low 32 bits, lower is better
-};
-
-// 0 shows the local lists; any other value the online lists, the value being
-// the service's time range (1 = all time).
-using Leaderboard_Mode = u32;
-
-// Special dates (seconds since 1970 otherwise).
-constexpr u32 kScoreDateUsed = 0;             // already entered, or invalid
-constexpr u32 kScoreDateDefault = 0xFFFFFFFEu; // a default line
-constexpr u32 kScoreDateNone = 0xFFFFFFFFu;    // no date
-
-struct Leaderboard_Score {
-    u64 score = 0;
-    u32 date = kScoreDateNone;
-
-    // Any date from 1 to 0xFFFFFFFD becomes the current time.
-    void ScoreTimeCurrent();
-    // Ranking under `sort_format`: < 0 when a ranks before b (better score,
-    // or equal score and earlier date), 0 when equal, > 0 otherwise.
-    static int Compare(const Leaderboard_Score& a, const Leaderboard_Score& b);
-    static Leaderboard_ScoreFormat sort_format;
-};
-
-// One line of a list; owned by its list.
-class Leaderboard_TableEntry {
-public:
-    // Fills the line: double quotes of `name` become single quotes, the name
-    // is cut to `limit` bytes unless `limit` is 0, and the hash is computed.
-    void Set(const Leaderboard_Score& from, const char* name, u32 limit);
-    // Compares hash and score only.
-    bool operator==(const Leaderboard_TableEntry& other) const {
-        return hash == other.hash && score == other.score;
-    }
-    Leaderboard_Score AsScore() const { return Leaderboard_Score{score, date}; }
-
-    u64 score = 0;
-    u32 date = 0;
-    TString name;
-    // GenerateHashFromString(name) + GenerateHashFromString("%llu" of score),
-    // wrapping.
-    u32 hash = 0;
-    Leaderboard_Table* table = nullptr;
-    bool no_scores_yet = false;  // placeholder of an online list without scores
-    bool own_score = false;      // the service marked it as the player's own
-};
-
-// The line hash of a name and a score.
-u32 LeaderboardEntryHash(const char* name, u64 score);
-
-class Leaderboard_Table {
-public:
-    Leaderboard_Table(Leaderboards* owner, u32 id, const char* name, const char* online_id,
-                      Leaderboard_ScoreFormat format, u32 name_limit);
-
-    // Inserts default lines: pairs of a name and a score ending with a null
-    // name. The score is an int for formats 0 to 3 (sign-extended for 1 and
-    // 3) and a double (stored as float) for 4 and 5; the date is
-    // kScoreDateDefault.
-    void FillWithDefaults(const char* name, ...);
-
-    // Enters `score` into the local list: 0 when its date is kScoreDateUsed
-    // or a line with the same hash and score exists; otherwise the 1-based
-    // rank, and `score.date` becomes kScoreDateUsed. Equal scores go after
-    // the existing ones unless the new date is earlier. `replace` is unused.
-    int InsertScore(Leaderboard_Score& score, const char* name, bool replace);
-
-    // The 1-based rank `score` would get in the local list.
-    u32 RankOf(const Leaderboard_Score& score) const;
-
-    // The line at `rank` (1-based) or null. With `local_only` false in an
-    // online mode, the online list: an empty one is requested (null until it
-    // arrives). The pointer lives until the list changes.
-    Leaderboard_TableEntry* GetEntryByRank(u32 rank, bool local_only);
-
-    // Adds a line of a reply (see the file format in leaderboards.cpp).
-    void InsertOnlineScore(u32 rank, const Leaderboard_Score& score, const char* name, bool own_score,
-                           bool no_scores_yet);
-
-    // An online list request for this table is on its way.
-    bool IsOnlineListLoading() const { return online_loading; }
-
-    // Deletes every online line and forgets that they were requested.
-    void ClearOnline();
-    // Sorts the online lines when they changed since the last sort.
-    void SortOnlineIfNeeded();
-
-    u32 id;
-    TString name;
-    TString online_id;  // empty: not at the service
-    u32 name_limit;     // 0 = unlimited
-    Leaderboard_ScoreFormat format;
-    Array<Leaderboard_TableEntry*, DeletePolicy_Delete> local_entries;
-    Array<Leaderboard_TableEntry*, DeletePolicy_Delete> online_entries;
-    Leaderboards* owner;
-    bool online_unsorted = false;
-
-private:
-    friend class Leaderboards;
-    bool online_loading = false;
-    // A failed request is not repeated before this time (steady seconds).
-    double online_retry_after = 0.0;
-};
 
 struct Leaderboard_Achievement {
     u32 id = 0;
@@ -184,6 +95,7 @@ struct Leaderboard_QueuedPost {
     u64 score = 0;
     TString mail;
     TString post_id;  // 16 hexadecimal digits, unique per post
+    TString secret;   // the login's secret when it was queued; empty in older files
 };
 
 class Leaderboards : public LeaderboardService {
@@ -228,8 +140,9 @@ public:
     // A service address is configured.
     bool IsOnlineEnabled() const;
 
-    // Logs in with `name` and `mail` (registering at the service; when that
-    // fails the player is logged out again) or out with an empty `mail`.
+    // Logs in with `name` and `mail` and registers them at the service (see
+    // "The login" above: only a refusal, or no service address at all, logs
+    // the player out again), or logs out with an empty `mail`.
     void SetOnlinePlayerName(const char* name, const char* mail);
     // Logs out when logged in; true when it was logged out before.
     bool ToggleLogin();
@@ -256,12 +169,15 @@ public:
         __attribute__((format(printf, 3, 4)));
 
     // --- LeaderboardService -----------------------------------------------
-    // Reads "leaderboards.dat" (see LeaderboardsXML) and sends queued posts.
+    // Reads "leaderboards.dat" (see LeaderboardsXML; a damaged file is kept
+    // aside and reported) and sends what waits for the service: a pending
+    // registration first, then the queued posts.
     void LoadFile() override;
     // Writes "leaderboards.dat".
     void SaveFile() override;
-    // Applies the results of finished requests in order and, when posts are
-    // queued and the last attempt is old enough, tries the oldest again.
+    // Applies the results of finished requests in order and, when a
+    // registration or posts wait and the last attempt is old enough, tries
+    // again.
     void Update() override;
 
     // Waits for outstanding requests (at most `seconds`) and applies their
@@ -295,78 +211,62 @@ private:
     friend class Leaderboard_Table;
     friend class LeaderboardsXML;
 
-    // The request options from the settings.
-    HttpOptions RequestOptions() const;
+    // Seconds of the steady clock.
+    static double SteadySeconds();
+    // `digits` random lower-case hexadecimal digits (a multiple of 8) from
+    // the system's random source.
+    static TString RandomHex(unsigned digits);
+
+    // The request options from the settings, parsed again only when their
+    // texts change; a certificate file that cannot be used is reported then.
+    const HttpOptions& RequestOptions();
     // Packs `command` (with "&os=Linux&salt=N" appended) into a request and
     // submits it; `done` runs with the result in Update. False without a
     // service address or with an empty command.
     bool SubmitCommand(const TString& command, OnlineRequests::Completion done);
+    // Whether a list whose retry time is `retry_after` may be asked for now.
+    bool OnlineListMayBeRequested(double retry_after) const;
     void RequestOnlineList(Leaderboard_Table* table);
+    void OnListResult(u32 table_id, u32 generation, const OnlineResult& result);
     void ApplyReply(const TString& body);
-    void QueuePost(const Leaderboard_Table* table, u64 score);
-    void SendNextQueuedPost();
-    void OnRegisterResult(const TString& registered_mail, const OnlineResult& result);
+    // Stores a login; a new address gets a new secret and needs a
+    // registration.
     void StoreLogin(const char* name, const char* new_mail);
+    // Gives a login without a secret (an older file) one.
+    void EnsureLoginSecret();
+    // Sends the login's registration unless one is on its way. Without a
+    // service address nothing is sent, and a login being made
+    // (`on_login`) is undone.
+    void SendRegistration(bool on_login);
+    void OnRegisterResult(const TString& registered_mail, const OnlineResult& result);
+
+    // The post queue (leaderboard_post_queue.cpp).
+    void QueuePost(const Leaderboard_Table* table, u64 score);
+    // Appends a post unless one with its id is queued; false then.
+    bool AddQueuedPost(const Leaderboard_QueuedPost& post);
+    void SendNextQueuedPost();
+    void OnPostResult(const TString& post_id, const OnlineResult& result);
 
     std::deque<Leaderboard_QueuedPost> queued_posts;
+    std::unordered_set<std::string> queued_post_ids;
+    // The login's secret (see the top of this header); empty = none yet.
+    TString login_secret;
+    bool registration_pending = false;
+    bool registration_in_flight = false;
     bool service_answered = false;
     bool post_in_flight = false;
     double post_retry_after = 0.0;  // steady seconds
     u32 online_generation = 0;      // grows with every mode change
+    // "leaderboards.dat" could not be used and could not be moved aside: it
+    // is never written over in this run.
+    bool file_protected = false;
+    bool save_failure_reported = false;
+    // RequestOptions' cache and the setting texts it was made from.
+    HttpOptions options;
+    TString options_timeout_text;
+    TString options_ca_text;
+    bool options_made = false;
     OnlineRequests requests;
 };
-
-// The file "leaderboards.dat" and the service's replies. Reading goes
-// through TextCrypt::DeCrypt; writing scrambles with the header.
-//
-// File text before scrambling:
-//   <leaderboard>
-//     <entry value="TABLE"><score value="N"/><date value="N"/><name value="TEXT"/><hash value="N"/></entry>...
-//     <achievement value="ID"/>...
-//     <queued_post value="BOARD" score="N" mail="TEXT" post="HEX"/>...
-//     <online_id value="MAIL"/><player value="NAME"/>
-//   </leaderboard><salt value="N"/>
-// A reply of the service:
-//   <leaderboard><onlinesync/><code value="N"/><message value="TEXT"/>
-//     [<no_scores_yet/>]<online_entry value="BOARD"><rank value="N"/><score value="N"/>
-//     <name value="TEXT"/>[<own_score/>]</online_entry>...
-//     <achievement value="ONLINE-ID"/>...</leaderboard>
-class LeaderboardsXML : public SimpleXML {
-public:
-    explicit LeaderboardsXML(Leaderboards* leaderboards) : registry(leaderboards) {}
-
-    // Reads "leaderboards.dat" over the registry. False for a missing, empty,
-    // unscrambleable or unparsable file (what was read before an error stays).
-    bool Load();
-    // Writes the file; on success `dirty` is cleared.
-    bool Save();
-    // The text Save writes, before scrambling.
-    void BuildText(TString& out) const;
-    // Reads a document (a reply or a file's text) into the registry and then
-    // removes surplus placeholders and reports a server message. False for a
-    // null text.
-    bool ReadDocument(const char* text);
-
-    bool DoStartElement(const TString& name, const StringPairs& attributes) override;
-    bool DoEndElement(const TString& name) override;
-
-private:
-    void ResetDocument();
-
-    Leaderboards* registry;
-    Leaderboard_Table* table = nullptr;
-    Leaderboard_Score score;
-    TString name;
-    u32 rank = 0;
-    u32 hash = 0;
-    bool own_score = false;
-    bool no_scores_yet = false;
-    u32 code = 0;
-    TString message;
-    bool online_reply = false;
-};
-
-// Appends `text` to `out` with "&", "<", ">" and double quotes as entities.
-void AppendXMLEscaped(TString& out, const char* text);
 
 }  // namespace KX

@@ -10,6 +10,7 @@ OnlineRequests::~OnlineRequests() {
         stopping = true;
         queued.clear();
     }
+    cancelled = true;
     wake.notify_all();
     if (worker.joinable())
         worker.join();
@@ -19,6 +20,7 @@ void OnlineRequests::Submit(const TString& url, const HttpOptions& options, Comp
     std::unique_ptr<Job> job(new Job);
     job->url.assign(url.c_str(), url.Length());
     job->options = options;
+    job->options.cancel = &cancelled;
     job->done = std::move(done);
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -9,11 +9,13 @@
 // So no frame waits for the network, and every completion runs on the
 // thread that owns the data it changes.
 //
-// Ownership: the object owns its thread; destroying it waits for the request
-// in progress (bounded by its time-out), drops the ones not yet started and
-// never runs their completions.
+// Ownership: the object owns its thread; destroying it cancels the request
+// in progress (it ends within about kCancelPollSeconds, whatever its
+// time-out), drops the ones not yet started and never runs their
+// completions. So a program that quits never waits for the network.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,6 +36,10 @@ struct OnlineResult {
     bool succeeded = false;
     int status = 0;
     TString body;
+
+    // The server refused the request in a way no repetition changes: a 4xx
+    // status other than 408 (time-out) and 429 (too many requests).
+    bool Refused() const { return status >= 400 && status < 500 && status != 408 && status != 429; }
 };
 
 class OnlineRequests {
@@ -45,8 +51,9 @@ public:
     OnlineRequests(const OnlineRequests&) = delete;
     OnlineRequests& operator=(const OnlineRequests&) = delete;
 
-    // Queues a GET of `url` made with `options`; `done` (may be empty) runs
-    // in ApplyResults once it finished.
+    // Queues a GET of `url` made with `options` (their cancel flag is
+    // replaced by this object's own); `done` (may be empty) runs in
+    // ApplyResults once it finished.
     void Submit(const TString& url, const HttpOptions& options, Completion done);
 
     // Runs the completions of every finished request, oldest first, on the
@@ -77,6 +84,8 @@ private:
     std::deque<std::unique_ptr<Job>> finished;
     unsigned running = 0;
     bool stopping = false;
+    // Set by the destructor: the request in progress ends at once.
+    std::atomic<bool> cancelled{false};
     std::thread worker;
 };
 

@@ -111,8 +111,9 @@ bool UpdaterInterface::IsUpToDateQuick() {
         AppendPercentEncoded(url, name.c_str());
         url.ConcatPrintf("&ver=%u&sys=%s", version, kPlatformName);
         WebAccess access;
-        access.options.timeout_seconds = std::atof(settings->Get(g_online_timeout).c_str());
+        access.options.timeout_seconds = TimeoutFromText(settings->Get(g_online_timeout).c_str());
         access.options.ca_file = settings->Get(g_online_ca_file);
+        access.options.user_agent = ProgramUserAgent();
         TString body;
         if (access.Open(url.c_str()) && access.Read() == 1) {
             access.GetBufferAsString(body);

@@ -20,14 +20,19 @@ bool DecomposeURL(const char* url, TString* host, TString* path, TString* query)
             }
         }
     }
+    // The query starts at the first "?" of the rest, whether or not a path
+    // came before it; the host ends at the first "/" or "?".
+    const char* question = std::strchr(rest, '?');
     const char* slash = std::strchr(rest, '/');
-    const char* host_end = slash ? slash : rest + std::strlen(rest);
-    const char* question = std::strchr(slash ? slash : host_end, '?');
+    if (slash && question && slash > question)
+        slash = nullptr;
+    const char* rest_end = question ? question : rest + std::strlen(rest);
+    const char* host_end = slash ? slash : rest_end;
     if (host)
         host->Set(rest, static_cast<u32>(host_end - rest));
     if (path) {
         if (slash)
-            path->Set(slash, static_cast<u32>((question ? question : slash + std::strlen(slash)) - slash));
+            path->Set(slash, static_cast<u32>(rest_end - slash));
         else
             path->Clear();
     }

@@ -10,10 +10,11 @@ namespace KX {
 //  - A URL beginning with "http" (exact case) loses its scheme: from the fifth
 //    character on, the first ":" followed by "//" ends it; a "/" met earlier
 //    means there is no scheme to skip.
-//  - `host` is the rest up to its first "/" (a ":port" stays in it; see
-//    SplitHostPort); `path` runs from that "/" (included) up to the first "?"
-//    after it, empty without a "/"; `query` is everything after that "?",
-//    empty without one.
+//  - `query` is everything after the first "?" of the rest (whether or not a
+//    path came before it), empty without one.
+//  - `host` is the rest up to its first "/" or that "?" (a ":port" stays in
+//    it; see SplitHostPort); `path` runs from a "/" before the query
+//    (included) up to the "?", empty without one.
 bool DecomposeURL(const char* url, TString* host, TString* path, TString* query);
 
 // Splits "name:port" (or "[v6-address]:port") into the name and the port

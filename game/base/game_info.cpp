@@ -6,6 +6,7 @@ KX::ApplicationIdentity GameIdentity() {
     KX::ApplicationIdentity identity;
     identity.company_name = "Kxsoft";
     identity.application_name = ApplicationName();
+    identity.version = ApplicationVersion();
     identity.home_variable = "ZUBRIK_HOME";
     return identity;
 }

@@ -5,8 +5,8 @@
 
 namespace Zubrik {
 
-// The name, maker folder ("Kxsoft") and home variable ("ZUBRIK_HOME") the
-// program entry hands to KX::PathBuilder; the strings live for the whole
+// The name, version, maker folder ("Kxsoft") and home variable
+// ("ZUBRIK_HOME") the program entry hands to KX::PathBuilder; the strings live for the whole
 // program.
 KX::ApplicationIdentity GameIdentity();
 

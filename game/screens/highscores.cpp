@@ -107,11 +107,12 @@ void Highscores::ScoresToLayout() {
         const KX::Leaderboard_TableEntry* line = table ? table->GetEntryByRank(rank, !online) : nullptr;
         char rank_text[16] = "";
         char name_text[160] = "";
-        char score_text[16] = "";
+        char score_text[48] = "";
         if (line && !line->no_scores_yet) {
             std::snprintf(rank_text, sizeof(rank_text), "%u.", rank);
             std::snprintf(name_text, sizeof(name_text), "%s", line->name.c_str());
-            std::snprintf(score_text, sizeof(score_text), "%u", static_cast<u32>(line->score));
+            // In the table's format: all 64 bits, as the lines are ranked.
+            KX::FormatLeaderboardScore(line->score, table->format, score_text, sizeof(score_text));
             // The score just entered (never a default line of the same score).
             if (!online && new_line < 0 && table == handler.last_table && line->score == handler.last_score &&
                 line->date != KX::kScoreDateDefault)

@@ -18,6 +18,9 @@
 #                  script: exit 2 at once with a message free of control bytes
 #   unusable-home  settings that cannot be saved: one message, exit 0, and a
 #                  FIFO in place of settings.dat neither blocks nor is replaced
+#   unattended     --frames, --fixed-step, --bot and --record runs with
+#                  settings that cannot be saved end by themselves, the
+#                  message on standard error instead of in a box
 #   hostile-geometry  window_left=-1, window_right=2147483647: the window
 #                  opens on the display
 #   hangup         SIGHUP ends the game like SIGTERM: the settings are saved
@@ -121,6 +124,18 @@ unusable-home)
     [ -p "$settings" ] || fail "the FIFO was replaced"
     grep -q "ignoring $settings: it is not a regular file" err.txt || fail "no word on the FIFO"
     grep -q "cannot save the settings to $settings: it is not a regular file" err.txt || fail "no save message"
+    ;;
+unattended)
+    # Nobody answers a message box in these runs: a box would hold the run
+    # until the time-out kills it.
+    rmdir "$ZUBRIK_HOME"
+    printf 'not a folder' >"$ZUBRIK_HOME"
+    for options in "--frames 5" "--fixed-step --frames 5" "--bot --play 1 --frames 30" "--record rec.zs --frames 5"; do
+        read -r -a arguments <<<"$options"
+        E2E_TIMEOUT=90 run 0 "${arguments[@]}"
+        [ "$(grep -c "cannot save the settings to $ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat: " err.txt)" -eq 1 ] ||
+            fail "$options: not exactly one message"
+    done
     ;;
 hostile-geometry)
     printf 'wait 2\nquit\n' >quit.zs

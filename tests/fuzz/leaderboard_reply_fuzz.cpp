@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     KX::LeaderboardsXML reader(&boards);
     reader.ReadDocument(text.c_str());
+    reader.ReadFileText(text.c_str());
     for (KX::Leaderboard_Table* table : boards.tables) {
         for (KX::u32 rank = 1; rank <= table->online_entries.Count(); ++rank)
             if (!table->GetEntryByRank(rank, false))
                 __builtin_trap();
         for (KX::u32 i = 1; i < table->local_entries.Count(); ++i) {
-            KX::Leaderboard_Score::sort_format = table->format;
             if (KX::Leaderboard_Score::Compare(table->local_entries[i - 1]->AsScore(),
-                                               table->local_entries[i]->AsScore()) > 0)
+                                               table->local_entries[i]->AsScore(), table->format) > 0)
                 __builtin_trap();
         }
     }

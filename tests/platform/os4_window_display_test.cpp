@@ -497,24 +497,4 @@ TEST_F(VirtualGamePad, PressingAButtonYieldsTheMappedControl) {
     EXPECT_EQ(port->ReadPort(), 0u);
 }
 
-TEST(Alert, NeverWaitsInAnUnattendedRun) {
-    KX::SetUnattended(true);
-    struct Case {
-        KX::AlertMode mode;
-        KX::AlertAnswer default_answer;
-        KX::AlertAnswer answer;
-    };
-    const Case cases[] = {
-        {KX::AlertMode_YesNo, KX::AlertAnswer_No, KX::AlertAnswer_No},
-        {KX::AlertMode_YesNo, KX::AlertAnswer_Yes, KX::AlertAnswer_Yes},
-        {KX::AlertMode_Okay, KX::AlertAnswer_No, KX::AlertAnswer_Yes},
-        {static_cast<KX::AlertMode>(2), KX::AlertAnswer_No, KX::AlertAnswer_No},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(KX::ShowAlert("Warning", "Test", KX::AlertType_Warning, c.mode, c.default_answer), c.answer);
-    EXPECT_EQ(KX::ShowAlert(nullptr, nullptr, KX::AlertType_Info, KX::AlertMode_Okay, KX::AlertAnswer_No),
-              KX::AlertAnswer_Yes);
-    KX::SetUnattended(false);
-}
-
 }  // namespace

@@ -11,8 +11,10 @@ namespace {
 // entry adds (a value given separately, a flag).
 std::vector<KX::CommandLineOption> EntryTable() {
     std::vector<KX::CommandLineOption> table = KX::StartupOptionTable();
-    table.push_back({"script", KX::CommandLineValue_Required, "FILE", nullptr, "run FILE"});
-    table.push_back({"stats", KX::CommandLineValue_None, nullptr, nullptr, "print timings"});
+    table.push_back({"script", KX::CommandLineValue_Required, "FILE", nullptr, "run FILE",
+                     KX::CommandLineGroup_Unattended});
+    table.push_back({"stats", KX::CommandLineValue_None, nullptr, nullptr, "print timings",
+                     KX::CommandLineGroup_Troubleshooting});
     return table;
 }
 
@@ -86,14 +88,50 @@ TEST(StartupOptions, HelpAndVersionWinOverEverythingElse) {
     const KX::CommandLineParse help = Parse({"--bogus", "--HELP"});
     EXPECT_EQ(help.outcome, KX::CommandLineOutcome_Exit);
     EXPECT_EQ(help.exit_status, 0);
-    for (const KX::CommandLineOption& option : EntryTable())
-        EXPECT_NE(help.text.find(std::string("--") + option.name), std::string::npos) << option.name;
+    for (const KX::CommandLineOption& option : EntryTable()) {
+        if (option.group != KX::CommandLineGroup_Unlisted)
+            EXPECT_NE(help.text.find(std::string("--") + option.name), std::string::npos) << option.name;
+    }
     EXPECT_NE(help.text.find("--version"), std::string::npos);
     EXPECT_EQ(Parse({"-h"}).outcome, KX::CommandLineOutcome_Exit);
 
     const KX::CommandLineParse version = Parse({"--version", "--help"});
     EXPECT_EQ(version.outcome, KX::CommandLineOutcome_Exit);
     EXPECT_EQ(version.text, "zubrik 1.2.3\n");
+}
+
+// Options of old command lines that do nothing here are accepted but never
+// offered; every other option is listed under its group's heading, and a
+// group without options has no heading.
+TEST(StartupOptions, HelpListsWorkingOptionsByGroupAndHidesTheOldOnes) {
+    const std::string help = Parse({"--help"}).text;
+    for (const char* hidden : {"FULLSCREENNAME", "CLOSEWB"}) {
+        EXPECT_EQ(help.find(hidden), std::string::npos) << hidden;
+        const std::string argument = std::string("--") + hidden + "=x";
+        EXPECT_EQ(Parse({argument.c_str()}).outcome, KX::CommandLineOutcome_Run) << hidden;
+    }
+    EXPECT_EQ(help.find("Playing:"), std::string::npos) << "no option of the table plays";
+    struct Listed {
+        const char* option;
+        const char* heading;
+    };
+    const Listed listed[] = {
+        {"--script FILE", "Unattended runs and testing:"},
+        {"--SHOWFPS[=1]", "Troubleshooting:"},
+        {"--FORCE_POT[=1]", "Troubleshooting:"},
+        {"--NO_MIPMAPPING[=1]", "Troubleshooting:"},
+        {"--stats", "Troubleshooting:"},
+        {"--version", "Troubleshooting:"},
+    };
+    for (const Listed& l : listed) {
+        const size_t heading = help.find(l.heading);
+        const size_t at = help.find(l.option);
+        ASSERT_NE(heading, std::string::npos) << l.heading;
+        ASSERT_NE(at, std::string::npos) << l.option;
+        EXPECT_GT(at, heading) << l.option;
+        const size_t next_heading = help.find(":\n", heading + std::string(l.heading).size());
+        EXPECT_TRUE(next_heading == std::string::npos || at < next_heading) << l.option << " under " << l.heading;
+    }
 }
 
 TEST(StartupOptions, WindowReadsOnlyItsOwnOptions) {

@@ -1,10 +1,10 @@
 #include "tests/server/postgres_instance.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "tests/support/score_server_process.h"
 #include "tests/support/temp_home.h"
@@ -13,23 +13,28 @@ namespace ZubrikServerTest {
 
 namespace {
 
-// The newest installed cluster tools, e.g. /usr/lib/postgresql/15/bin.
+bool HasClusterTools(const std::string& folder) {
+    return !folder.empty() && access((folder + "/initdb").c_str(), X_OK) == 0 &&
+           access((folder + "/pg_ctl").c_str(), X_OK) == 0;
+}
+
+// The folder of the cluster tools (initdb, pg_ctl): where pg_config says
+// the server's programs are, else the first folder of PATH that has them.
+// Empty when neither has them.
 std::string FindPostgresBin() {
-    std::string best;
-    int best_version = 0;
-    DIR* dir = opendir("/usr/lib/postgresql");
-    if (!dir)
-        return best;
-    while (dirent* e = readdir(dir)) {
-        const int version = std::atoi(e->d_name);
-        const std::string candidate = std::string("/usr/lib/postgresql/") + e->d_name + "/bin";
-        if (version > best_version && access((candidate + "/initdb").c_str(), X_OK) == 0) {
-            best_version = version;
-            best = candidate;
-        }
-    }
-    closedir(dir);
-    return best;
+    int status = -1;
+    std::string bindir = KXTest::RunAndCapture({"pg_config", "--bindir"}, status);
+    while (!bindir.empty() && (bindir.back() == '\n' || bindir.back() == ' '))
+        bindir.pop_back();
+    if (status == 0 && HasClusterTools(bindir))
+        return bindir;
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (HasClusterTools(folder))
+            return folder;
+    return std::string();
 }
 
 }  // namespace

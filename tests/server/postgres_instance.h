@@ -1,6 +1,7 @@
 // Test support: a throw-away PostgreSQL server in a temporary folder.
 //
-// Uses the cluster tools of Debian's "postgresql" package. The cluster runs
+// Uses the cluster tools of the installed PostgreSQL (found through
+// "pg_config --bindir", else the PATH; Debian: package "postgresql"). The cluster runs
 // as an unprivileged user ("nobody" when the tests run as root, since
 // PostgreSQL refuses to run as root), listens only on a unix socket in the
 // folder, and is stopped and deleted with the object. When it cannot start

@@ -58,8 +58,11 @@ enum ExitStatus { Exit_Ok = 0, Exit_Usage = 1, Exit_Resource = 2, Exit_NoDisplay
 class ViewerWindowClient : public OS4WindowClient {
 public:
     bool InitRenderer(OS4Window& window) override {
-        render_window = std::make_unique<KX::PlatformRenderWindow>(window);
-        return KX::RAL::InitRAL(render_window.get()) != nullptr;
+        // The old view stays until RAL has released its context through it.
+        auto fresh = std::make_unique<KX::PlatformRenderWindow>(window);
+        const bool ok = KX::RAL::InitRAL(fresh.get()) != nullptr;
+        render_window = std::move(fresh);
+        return ok;
     }
     void DestroyRenderer() override {
         KX::RAL::DestroyRAL();
@@ -319,6 +322,11 @@ int Run(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An installed viewer finds the game's data beside its bin/, as the game
+    // does; it keeps no user files, so it stays otherwise unnamed.
+    KX::ApplicationIdentity identity;
+    identity.data_folder = ZUBRIK_INSTALLED_DATA_FOLDER;
+    KX::PathBuilder::Access()->SetApplicationIdentity(identity);
     CommandLine cl;
     bool help = false;
     if (!ParseCommandLine(argc, argv, cl, help))

@@ -163,6 +163,20 @@ TEST_F(GameManagerTest, SetDisplayRecordsTheSizeAndTreatsZeroAsOne) {
     EXPECT_FLOAT_EQ(KX::application_width / KX::application_height, 1.6f) << "16:10 class";
 }
 
+// Screens lay themselves out for the default window until the window has
+// reported its drawable size, and for the reported size afterwards.
+TEST_F(GameManagerTest, DrawableSizeIsTheDefaultWindowUntilTheDisplayIsKnown) {
+    const int width = gm->display_width, height = gm->display_height;
+    gm->display_width = gm->display_height = 0;
+    EXPECT_EQ(gm->DrawableWidth(), KX::kDefaultDisplayWidth);
+    EXPECT_EQ(gm->DrawableHeight(), KX::kDefaultDisplayHeight);
+    gm->SetDisplay(800, 600, -1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(gm->DrawableWidth(), 800);
+    EXPECT_EQ(gm->DrawableHeight(), 600);
+    gm->display_width = width;
+    gm->display_height = height;
+}
+
 // Score tables that are, or are not, connected to an online service.
 class FakeScores : public KX::LeaderboardService {
 public:

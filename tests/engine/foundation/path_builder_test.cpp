@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/temp_home.h"
@@ -80,12 +81,42 @@ TEST(PathBuilder, ProgramFolderComesFromTheRunningExecutable) {
     EXPECT_EQ(Build("x", PathID::ProgramTemp), ProgramFolder() + "tmp/x");
 }
 
-TEST(PathBuilder, ResourcesAreBesideTheProgramOrInstalled) {
-    const std::string beside = ProgramFolder() + "res/";
-    const std::string installed = ZUBRIK_DATA_DIR "/res/";
-    const std::string expected = IsFolder(beside) || !IsFolder(installed) ? beside : installed;
-    EXPECT_EQ(Build("res.xml", PathID::Resources), expected + "res.xml");
-    EXPECT_EQ(Build("res.xml", PathID::Assets), expected + "res.xml");
+TEST(PathBuilder, ResourcesOfTheTestProgramAreBesideIt) {
+    // Test programs sit next to the build's res/.
+    ASSERT_TRUE(IsFolder(ProgramFolder() + "res/"));
+    EXPECT_EQ(Build("res.xml", PathID::Resources), ProgramFolder() + "res/res.xml");
+    EXPECT_EQ(Build("res.xml", PathID::Assets), ProgramFolder() + "res/res.xml");
+}
+
+// An installed program finds its data through the identity's data folder,
+// relative to its own folder (so any install prefix works) or absolute; a
+// res/ beside the program (a build tree) always wins.
+TEST(PathBuilder, ResourcesFolderIsBesideTheProgramOrInTheDataFolder) {
+    KXTest::TempHome root;
+    const std::string base = root.Path() + "/";
+    for (const char* folder : {"prefix/bin", "prefix/share/zubrik/res", "build/res", "bare"})
+        std::filesystem::create_directories(base + folder);
+    const std::string installed_bin = base + "prefix/bin/";
+    const std::string installed_res = base + "prefix/bin/../share/zubrik/res/";
+    const std::string absolute_data = base + "prefix/share/zubrik";
+    const struct {
+        std::string program_folder;
+        const char* data_folder;
+        std::string expected;
+    } cases[] = {
+        {installed_bin, "../share/zubrik", installed_res},
+        {installed_bin, "../share/zubrik/", installed_res},
+        {base + "bare/", absolute_data.c_str(), base + "prefix/share/zubrik/res/"},
+        {base + "build/", "../prefix/share/zubrik", base + "build/res/"},  // beside wins
+        {installed_bin, nullptr, installed_bin + "res/"},  // no data folder: beside, even if missing
+        {installed_bin, "", installed_bin + "res/"},
+        {installed_bin, "../nowhere", installed_bin + "res/"},
+    };
+    for (const auto& c : cases) {
+        const KX::TString chosen = KX::ChooseResourcesFolder(KX::TString(c.program_folder.c_str()), c.data_folder);
+        EXPECT_EQ(std::string(chosen.c_str()), c.expected)
+            << c.program_folder << " + " << (c.data_folder ? c.data_folder : "(null)");
+    }
 }
 
 TEST(PathBuilder, AsIsAndNullNames) {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,12 +17,17 @@
 
 #include "engine/foundation/hash.h"
 #include "engine/online/online_requests.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
 using KX::TString;
 
 const std::string kData = ZUBRIK_ONLINE_TEST_DATA;
+// How long a loopback server may take to start listening.
+constexpr auto kServerStartDeadline = std::chrono::seconds(10);
+// Tests that could block for ever end the program after this many seconds.
+constexpr unsigned kHangAlarmSeconds = 20;
 
 // A loopback HTTP(S) server on a free port for the length of a test.
 class LoopbackServer {
@@ -59,10 +65,16 @@ public:
         server->Get("/query", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_param_value("a") + "," + req.get_param_value("b"), "text/plain");
         });
+        server->Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("agent:" + req.get_header_value("User-Agent"), "text/plain");
+        });
         port = server->bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running())
+        const auto deadline = std::chrono::steady_clock::now() + kServerStartDeadline;
+        while (!server->is_running() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!server->is_running())
+            ADD_FAILURE() << "the loopback server did not start listening in time";
     }
     ~LoopbackServer() {
         server->stop();
@@ -104,6 +116,27 @@ TEST(CommunicationHTTP, SucceedsOnlyWithStatus200AndABody) {
     missing.Open(server.Url("/missing").c_str());
     EXPECT_EQ(404, missing.GetHttpResultCode());
     EXPECT_FALSE(KX::WebAccess().Open(nullptr));
+}
+
+// The status is at most three digits: a long number after an interim 100
+// (a header line read as the next status) or in the status line itself is
+// no status, and never overflows.
+TEST(CommunicationHTTP, StatusParsingStopsAtThreeDigits) {
+    const struct {
+        const char* response;
+        int status;
+    } cases[] = {
+        {"HTTP/1.1 100 Continue\r\nX-Count: 12345678901234567890\r\n\r\n", 0},
+        {"HTTP/1.1 99999999999999999999 Huge\r\n\r\n", 0},
+        {"HTTP/1.1 100 Continue\r\nX-Count: 1000\r\n\r\n", 0},
+        {"HTTP/1.1 100 Continue\r\nHTTP/1.1 200 OK\r\n\r\n", 200},
+        {"HTTP/1.1 503 Busy\r\n\r\n", 503},
+    };
+    for (const auto& c : cases) {
+        KX::Comunication_HTTP http;
+        http.response = c.response;
+        EXPECT_EQ(c.status, http.GetHttpResultCode()) << c.response;
+    }
 }
 
 TEST(CommunicationHTTP, ParsesStatusAndHeaderLines) {
@@ -164,6 +197,74 @@ TEST(CommunicationHTTP, RefusedUnresolvableAndSilentServersFail) {
     access.GetBufferAsString(body);
     EXPECT_TRUE(body.IsEmpty());
     close(fd);
+}
+
+// The user agent names the program as its entry named it (the test
+// programs' identity), never a name built into the engine.
+TEST(CommunicationHTTP, TheUserAgentComesFromTheProgramsIdentity) {
+    EXPECT_STREQ("Zubrik/0.0-test", KX::ProgramUserAgent().c_str());
+    LoopbackServer server;
+    KX::WebAccess access;
+    access.options.user_agent = KX::ProgramUserAgent();
+    ASSERT_TRUE(access.Open(server.Url("/agent").c_str()));
+    EXPECT_STREQ("agent:Zubrik/0.0-test", access.body.c_str());
+}
+
+// Time-outs have an upper and a lower bound: a huge one cannot turn into
+// "none", a tiny one into 0 (which the transport reads as "none" too).
+TEST(HttpOptions, TimeoutsAreBounded) {
+    const struct {
+        const char* text;
+        double seconds;
+    } cases[] = {
+        {"2.5", 2.5},  {"1e30", KX::kMaxTimeoutSeconds}, {"inf", KX::kMaxTimeoutSeconds},
+        {"nan", KX::kDefaultTimeoutSeconds}, {"-3", KX::kDefaultTimeoutSeconds}, {"0", KX::kDefaultTimeoutSeconds},
+        {"", KX::kDefaultTimeoutSeconds}, {"abc", KX::kDefaultTimeoutSeconds}, {"1e-300", KX::kMinTimeoutSeconds},
+        {"60", 60.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.seconds, KX::TimeoutFromText(c.text)) << c.text;
+    EXPECT_DOUBLE_EQ(KX::kDefaultTimeoutSeconds, KX::TimeoutFromText(nullptr));
+}
+
+// A certificate file that is a FIFO or a folder fails the request at once
+// with a reason; it used to block the request (and the program's exit) for
+// ever.
+TEST(CommunicationHTTP, ACertificateFileThatIsNoRegularFileFailsAtOnce) {
+    KXTest::TempHome home;
+    const std::string fifo = home.Path() + "/ca.fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    LoopbackServer server(true);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "it is not a regular file"},
+        {home.Path(), "it is a folder"},
+        {home.Path() + "/missing.pem", "No such file or directory"},
+    };
+    alarm(kHangAlarmSeconds);
+    for (const auto& c : cases) {
+        TString why;
+        EXPECT_FALSE(KX::CheckCertificateFile(c.path.c_str(), why)) << c.path;
+        EXPECT_STREQ(c.reason, why.c_str()) << c.path;
+        KX::WebAccess access;
+        access.options.ca_file = c.path.c_str();
+        EXPECT_FALSE(access.Open(server.Url("/ok", "localhost", "https").c_str())) << c.path;
+    }
+    alarm(0);
+    TString why;
+    EXPECT_TRUE(KX::CheckCertificateFile((kData + "/ca.pem").c_str(), why)) << why.c_str();
+}
+
+// A failed request leaves the object ready for the next one.
+TEST(CommunicationHTTP, AFailedRequestDoesNotSpoilTheNext) {
+    LoopbackServer server;
+    KX::WebAccess access;
+    access.options.timeout_seconds = 0.5;
+    EXPECT_FALSE(access.Open(("http://127.0.0.1:" + std::to_string(RefusingPort()) + "/").c_str()));
+    EXPECT_TRUE(access.Open(server.Url("/ok").c_str()));
+    EXPECT_STREQ("hello", access.body.c_str());
 }
 
 TEST(CommunicationHTTP, HttpsChecksTheCertificate) {
@@ -297,6 +398,54 @@ TEST(OnlineRequests, CompletionsRunInOrderOnTheCallingThread) {
     EXPECT_EQ("x,1;!404;y,2;", seen);
     EXPECT_TRUE(same_thread);
     EXPECT_EQ(0u, requests.Outstanding());
+}
+
+// A listening socket that never answers; Accept waits until a client
+// connected.
+class SilentServer {
+public:
+    SilentServer() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        listen(listener, 4);
+    }
+    ~SilentServer() {
+        if (client >= 0)
+            close(client);
+        close(listener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    void Accept() { client = accept(listener, nullptr, nullptr); }
+
+private:
+    int listener = -1;
+    int client = -1;
+    int port = 0;
+};
+
+// Destroying the requests while one waits for a silent server ends it at
+// once: a program that quits never waits the whole time-out (here the
+// longest one allowed, far beyond the alarm).
+TEST(OnlineRequests, DestroyingThemCancelsTheRequestInProgress) {
+    SilentServer server;
+    bool completed = false;
+    alarm(kHangAlarmSeconds);
+    {
+        KX::OnlineRequests requests;
+        KX::HttpOptions options;
+        options.timeout_seconds = KX::kMaxTimeoutSeconds;
+        requests.Submit(TString(server.Url().c_str()), options, [&](const KX::OnlineResult&) { completed = true; });
+        requests.Submit(TString(server.Url().c_str()), options, [&](const KX::OnlineResult&) { completed = true; });
+        server.Accept();  // the first request is connected and waits for its answer
+    }
+    alarm(0);
+    EXPECT_FALSE(completed);  // completions of abandoned requests never run
 }
 
 TEST(InternetFlag, StartsUndeterminedAndResets) {

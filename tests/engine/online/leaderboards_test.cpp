@@ -1,9 +1,15 @@
 #include "engine/online/leaderboards.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "engine/foundation/files.h"
@@ -20,6 +26,34 @@ protected:
     void SetUp() override {
         LeaderboardsFixture::SetUp();
         table = boards->RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    }
+
+    // The path of a file in the per-user folder.
+    std::string UserFile(const char* name) const { return home.Path() + "/Kxsoft/Zubrik/" + name; }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    static bool Exists(const std::string& path) {
+        struct stat status;
+        return lstat(path.c_str(), &status) == 0;
+    }
+    // Writes `text` scrambled as "leaderboards.dat".
+    static void WriteScrambled(TString text) {
+        TextCrypt::EnCrypt(text, false);
+        ASSERT_TRUE(SaveFile("leaderboards.dat", reinterpret_cast<const unsigned char*>(text.c_str()),
+                             text.Length(), PathID::UserData));
+    }
+    // The login secret in the text the file would hold; "" without one.
+    std::string StoredSecret() const {
+        TString text;
+        LeaderboardsXML(boards.get()).BuildText(text);
+        std::cmatch match;
+        return std::regex_search(text.c_str(), match, std::regex("<login_secret value=\"([^\"]*)\"/>"))
+                   ? match[1].str()
+                   : std::string();
     }
 
     int Insert(u64 score, const char* name, u32 date = kScoreDateNone) {
@@ -297,6 +331,235 @@ TEST_F(LeaderboardsTest, OnlinePartsNeedAServiceAddressAndALogin) {
     EXPECT_FALSE(boards->IsConnectedToOnlineService());  // no login
     boards->mail = "ann@example.org";
     EXPECT_TRUE(boards->IsConnectedToOnlineService());
+}
+
+// The score texts of the formats, the 64-bit ones in full.
+TEST_F(LeaderboardsTest, ScoresArePrintedInTheirTablesFormat) {
+    const struct {
+        u64 score;
+        Leaderboard_ScoreFormat format;
+        const char* text;
+    } cases[] = {
+        {9223372036854775807ull, Leaderboard_Signed64, "9223372036854775807"},
+        {static_cast<u64>(-5ll), Leaderboard_Signed64Alt, "-5"},
+        {18446744073709551615ull, Leaderboard_Unsigned64, "18446744073709551615"},
+        {0x100000007ull, Leaderboard_Unsigned32, "7"},
+        {0x3FC00000ull, Leaderboard_FloatLow, "1.500000"},
+    };
+    for (const auto& c : cases) {
+        char text[48];
+        FormatLeaderboardScore(c.score, c.format, text, sizeof text);
+        EXPECT_STREQ(c.text, text) << c.score;
+    }
+}
+
+// A hostile reply of 30,000 lines: the list keeps the first kMaxOnlineLines
+// different lines, drops repeated ones, and sorts stably (equal scores keep
+// the service's order).
+TEST_F(LeaderboardsTest, AHugeListReplyKeepsABoundedSortedList) {
+    boards->mode = 1;
+    std::string reply = "<leaderboard><onlinesync/>";
+    for (int i = 0; i < 30000; ++i) {
+        const int score = i % 7 == 0 ? 500 : 1000 + i;
+        const std::string line = "<online_entry value=\"ZubrikEasy\"><rank value=\"" + std::to_string(i + 1) +
+                                 "\"/><score value=\"" + std::to_string(score) + "\"/><name value=\"p" +
+                                 std::to_string(i) + "\"/></online_entry>";
+        reply += line;
+        if (i < 3)
+            reply += line;  // the same line twice
+    }
+    reply += "</leaderboard>";
+    LeaderboardsXML reader(boards.get());
+    reader.ReadDocument(reply.c_str());
+    ASSERT_EQ(kMaxOnlineLines, table->online_entries.Count());
+    const Leaderboard_TableEntry* first = table->GetEntryByRank(1, false);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1000u + kMaxOnlineLines - 1, first->score);
+    // Equal scores (500: lines 0, 7, 14, ...) at the end, in the service's order.
+    std::string equal_names;
+    for (u32 rank = 1; rank <= kMaxOnlineLines; ++rank) {
+        const Leaderboard_TableEntry* line = table->GetEntryByRank(rank, false);
+        ASSERT_NE(nullptr, line);
+        if (line->score == 500)
+            equal_names += std::string(line->name.c_str()) + " ";
+        if (rank > 1) {
+            EXPECT_LE(0, Leaderboard_Score::Compare(line->AsScore(), table->GetEntryByRank(rank - 1, false)->AsScore(),
+                                                    table->format));
+        }
+    }
+    EXPECT_EQ(0u, equal_names.find("p0 p7 p14 "));
+}
+
+// Queued posts of a file are read once each (duplicates by post id dropped)
+// however many there are.
+TEST_F(LeaderboardsTest, ManyQueuedPostsLoadOnceEach) {
+    TString text("<leaderboard>");
+    for (int i = 0; i < 40000; ++i)
+        text.ConcatPrintf("<queued_post value=\"ZubrikEasy\" score=\"%d\" mail=\"a@b.org\" post=\"%016x\"/>", i + 1,
+                          i % 20000);
+    text += "</leaderboard>";
+    WriteScrambled(text);
+    boards->LoadFile();
+    ASSERT_EQ(20000u, boards->QueuedPosts().size());
+    EXPECT_EQ(1u, boards->QueuedPosts().front().score);
+    EXPECT_EQ(20000u, boards->QueuedPosts().back().score);
+}
+
+// A damaged file is kept aside under a new name, said so on standard error,
+// and never overwritten: the next save writes a new file beside it.
+TEST_F(LeaderboardsTest, ADamagedFileIsKeptAsideAndReported) {
+    TString good("<leaderboard><online_id value=\"ann@example.org\"/><player value=\"Ann\"/></leaderboard>");
+    TString scrambled(good);
+    TextCrypt::EnCrypt(scrambled, false);
+    const std::string whole(scrambled.c_str(), scrambled.Length());
+    std::string flipped = whole;
+    flipped[flipped.size() / 3] ^= 0x01;
+    TString open_root("<leaderboard><online_id value=\"ann@example.org\"/><player value=\"Ann\"/>");
+    TextCrypt::EnCrypt(open_root, false);
+    const struct {
+        const char* kind;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"flipped byte", flipped, "it does not unscramble"},
+        // Without its closing marker a scrambled text reads as plain text.
+        {"truncated", whole.substr(0, whole.size() / 2), "it holds no score tables"},
+        {"garbage", std::string("\x01\xff garbage \x7f not a score file"), "it holds no score tables"},
+        {"root not closed", std::string(open_root.c_str(), open_root.Length()), "it ends early"},
+        {"empty", std::string(), "it is empty"},
+    };
+    for (const auto& c : cases) {
+        KXTest::RemoveTree(home.Path() + "/Kxsoft");
+        ASSERT_TRUE(SaveFile("leaderboards.dat", reinterpret_cast<const unsigned char*>(c.content.data()),
+                             static_cast<unsigned>(c.content.size()), PathID::UserData))
+            << c.kind;
+        Leaderboards loaded(settings);
+        loaded.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+        testing::internal::CaptureStderr();
+        loaded.LoadFile();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(std::string("damaged (") + c.reason + ")")) << c.kind << ": " << said;
+        EXPECT_NE(std::string::npos, said.find("leaderboards.dat.damaged")) << c.kind;
+        EXPECT_EQ(c.content, ReadAll(UserFile("leaderboards.dat.damaged"))) << c.kind;
+        loaded.SaveFile();
+        EXPECT_EQ(c.content, ReadAll(UserFile("leaderboards.dat.damaged"))) << c.kind;
+        EXPECT_TRUE(Exists(UserFile("leaderboards.dat"))) << c.kind;
+        // A second damaged file does not replace the first one kept aside.
+        ASSERT_TRUE(SaveFile("leaderboards.dat", reinterpret_cast<const unsigned char*>("x"), 1, PathID::UserData));
+        testing::internal::CaptureStderr();
+        Leaderboards(settings).LoadFile();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.content, ReadAll(UserFile("leaderboards.dat.damaged"))) << c.kind;
+        EXPECT_EQ("x", ReadAll(UserFile("leaderboards.dat.damaged-2"))) << c.kind;
+    }
+}
+
+// leaderboards.dat as a folder, a FIFO or a link to nothing: said so, never a
+// hang; a folder or FIFO is left as it is.
+TEST_F(LeaderboardsTest, AFileThatIsNoRegularFileIsReportedAndLeftAlone) {
+    const std::string path = UserFile("leaderboards.dat");
+    const struct {
+        const char* kind;
+        const char* said;
+    } cases[] = {
+        {"folder", "cannot be read (it is a folder)"},
+        {"fifo", "cannot be read (it is not a regular file)"},
+        {"dangling link", "a link to a missing file"},
+    };
+    alarm(20);
+    for (const auto& c : cases) {
+        KXTest::RemoveTree(home.Path() + "/Kxsoft");
+        ASSERT_TRUE(SaveFile("placeholder", reinterpret_cast<const unsigned char*>("x"), 1, PathID::UserData));
+        const std::string kind = c.kind;
+        if (kind == "folder")
+            ASSERT_EQ(0, mkdir(path.c_str(), 0755));
+        else if (kind == "fifo")
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        else
+            ASSERT_EQ(0, symlink("elsewhere.dat", path.c_str()));
+        Leaderboards loaded(settings);
+        loaded.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+        testing::internal::CaptureStderr();
+        loaded.LoadFile();
+        loaded.SaveFile();
+        loaded.SaveFile();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(c.said)) << c.kind << ": " << said;
+        struct stat status;
+        ASSERT_EQ(0, lstat(path.c_str(), &status)) << c.kind;
+        if (kind == "folder")
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+        else if (kind == "fifo")
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        else
+            EXPECT_TRUE(Exists(UserFile("elsewhere.dat")));  // written where the link points
+        EXPECT_FALSE(Exists(path + ".damaged")) << c.kind;
+    }
+    alarm(0);
+}
+
+// A reply may fill the online lists and carry a message, nothing else: local
+// lines, the login, achievements and queued posts in it are ignored.
+TEST_F(LeaderboardsTest, RepliesOnlyFillTheOnlineLists) {
+    boards->RegisterAchievement(0, "a0", "d0", "first");
+    boards->mail = "ann@example.org";
+    boards->player_name = "Ann";
+    TString reply("<leaderboard><onlinesync/><entry value=\"0\"><score value=\"99999\"/><date value=\"5\"/>"
+                  "<name value=\"intruder\"/><hash value=\"");
+    reply.ConcatPrintf("%u", LeaderboardEntryHash("intruder", 99999));
+    reply += "\"/></entry><online_id value=\"evil@example.org\"/><player value=\"Evil\"/>"
+             "<achievement value=\"first\"/><achievement value=\"0\"/>"
+             "<queued_post value=\"ZubrikEasy\" score=\"5\" mail=\"evil@example.org\" post=\"00000000000000aa\"/>"
+             "<login_secret value=\"0123456789abcdef0123456789abcdef\"/>"
+             "<online_entry value=\"ZubrikEasy\"><rank value=\"1\"/><score value=\"7\"/><name value=\"ok\"/>"
+             "</online_entry></leaderboard>";
+    const std::string secret_before = StoredSecret();
+    LeaderboardsXML(boards.get()).ReadDocument(reply.c_str());
+    EXPECT_EQ("", Names());
+    EXPECT_EQ("ok=7 ", Names(false));
+    EXPECT_STREQ("ann@example.org", boards->mail.c_str());
+    EXPECT_STREQ("Ann", boards->player_name.c_str());
+    EXPECT_FALSE(boards->GetAchievementByID(0)->achieved);
+    EXPECT_FALSE(boards->GetAchievementByID(0)->achieved_online);
+    EXPECT_TRUE(boards->QueuedPosts().empty());
+    EXPECT_EQ(secret_before, StoredSecret());
+}
+
+// A login has a secret of 32 lower-case hexadecimal digits: kept while only
+// the name changes, new with a new address, gone when logged out, stored
+// with the file; a file without one (older versions) gets one.
+TEST_F(LeaderboardsTest, ALoginHasASecretKeptWithTheFile) {
+    const std::regex form("[0-9a-f]{32}");
+    EXPECT_EQ("", StoredSecret());
+    settings->Set(g_online_endpoint, "http://127.0.0.1:9/");  // the discard port: refused
+    boards->SetOnlinePlayerName("Ann", "ann@example.org");
+    const std::string first = StoredSecret();
+    EXPECT_TRUE(std::regex_match(first, form)) << first;
+    boards->SetOnlinePlayerName("Annie", "ann@example.org");
+    EXPECT_EQ(first, StoredSecret());
+    boards->SetOnlinePlayerName("Annie", "annie@example.org");
+    const std::string second = StoredSecret();
+    EXPECT_TRUE(std::regex_match(second, form)) << second;
+    EXPECT_NE(first, second);
+
+    boards->SaveFile();
+    Leaderboards loaded(settings);
+    loaded.LoadFile();
+    TString text;
+    LeaderboardsXML(&loaded).BuildText(text);
+    EXPECT_NE(std::string::npos, std::string(text.c_str()).find(second));
+
+    boards->ToggleLogin();
+    EXPECT_EQ("", StoredSecret());
+
+    WriteScrambled("<leaderboard><online_id value=\"old@example.org\"/><player value=\"Old\"/></leaderboard>");
+    Leaderboards old(settings);
+    old.LoadFile();
+    EXPECT_STREQ("old@example.org", old.mail.c_str());
+    LeaderboardsXML(&old).BuildText(text);
+    std::cmatch match;
+    ASSERT_TRUE(std::regex_search(text.c_str(), match, std::regex("<login_secret value=\"([0-9a-f]{32})\"/>")));
+    EXPECT_NE(std::string::npos, std::string(text.c_str()).find("<registration_pending/>"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,27 @@ TEST_F(RenderChecksTest, WithoutAContextTheFrameEndAsksNothing) {
     EXPECT_EQ(gl_.Count("GetError"), 0u);
     EXPECT_TRUE(Faults().empty());
     test::Recorded().errors.clear();
+}
+
+// With KX_GL_CHECK_EACH_DRAW=1 the error flag is read after every draw and
+// the message names the draw; the run ends with the fault status. The child
+// runs the test again in a fresh process, which reads the switch.
+TEST(RenderChecksEachDraw, AnErrorAfterADrawNamesTheDraw) {
+    if (!RenderChecks::Enabled())
+        GTEST_SKIP() << "the error flag is read only in checking builds";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("KX_GL_CHECK_EACH_DRAW", "1", 1);
+    EXPECT_EXIT(
+        {
+            RecordingGL gl;
+            RAL::InitialRALStates();
+            test::Recorded().errors.push_back(GL_INVALID_OPERATION);
+            RAL::DrawArrays(RAL::Mode_Triangles, 0, 3);
+        },
+        ::testing::ExitedWithCode(RenderChecks::kFaultExitStatus),
+        "OpenGL error GL_INVALID_OPERATION \\(0x0502\\) after the draw at render_checks_test.cpp:[0-9]+ "
+        "\\(TestBody\\)");
+    unsetenv("KX_GL_CHECK_EACH_DRAW");
 }
 
 TEST(RenderChecksNames, ErrorNames) {

@@ -97,6 +97,25 @@ TEST_F(HighscoresTest, SwitchingToOnlineAndBackDropsTheOnlineLines) {
     EXPECT_EQ(0u, boards->GetLeaderboardMode());
 }
 
+// Scores are shown in full, as they are ranked: a 64-bit online score is
+// not cut to its low 32 bits.
+TEST_F(HighscoresTest, ScoresAreShownWithAll64Bits) {
+    boards->SetLeaderboardMode(1);
+    Leaderboard_Table* normal = boards->GetTableByID(1);
+    normal->InsertOnlineScore(1, Leaderboard_Score{9223372036854775807ull, kScoreDateNone}, "Max", false, false);
+    normal->InsertOnlineScore(2, Leaderboard_Score{4294967296ull, kScoreDateNone}, "Big", false, false);
+    screen->online = true;
+    screen->ScoresToLayout();
+    EXPECT_EQ("9223372036854775807", Var("score", 0));
+    EXPECT_EQ("4294967296", Var("score", 1));
+    Leaderboard_Score local{5000000000ull, kScoreDateNone};
+    normal->InsertScore(local, "Local", false);
+    screen->online = false;
+    screen->ScoresToLayout();
+    EXPECT_EQ("1.  Local", Line(0));
+    EXPECT_EQ("5000000000", Var("score", 0));
+}
+
 TEST_F(HighscoresTest, WithoutScoreTablesTheLinesStayUntouched) {
     LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
     screen->ScoresToLayout();

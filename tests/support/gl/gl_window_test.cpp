@@ -10,8 +10,10 @@ namespace KXTest {
 using KX::RAL;
 
 bool RenderOnlyClient::InitRenderer(OS4Window& window) {
-    render_window = std::make_unique<KX::PlatformRenderWindow>(window);
-    version = RAL::InitRAL(render_window.get());
+    // The old view stays until RAL has released its context through it.
+    auto fresh = std::make_unique<KX::PlatformRenderWindow>(window);
+    version = RAL::InitRAL(fresh.get());
+    render_window = std::move(fresh);
     return version != nullptr;
 }
 
