@@ -38,7 +38,8 @@ float NumberOr(Layout& layout, const char* name, float fallback) {
 Layout* Tutorial_Item::ToLayout(Layout* target, const LayoutServices& services) const {
     unsigned char* data = nullptr;
     unsigned size = 0;
-    const TString path = Resources::Access()->ResourcePath(kTemplate);
+    // Found where the screens' layouts are ("layouts/" first).
+    const TString path = LayoutPath(kTemplate);
     if (!LoadFile(path.c_str(), data, size, PathID::AsIs, false))
         return nullptr;
     TString body(reinterpret_cast<const char*>(data), size);

@@ -15,6 +15,7 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/services.h"
 #include "engine/foundation/settings.h"
+#include "engine/online/leaderboards.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
@@ -563,6 +564,9 @@ void InGame::Update(float dt) {
     const bool pause_closed = pause_just_closed;
     pause_just_closed = false;
     KX::GameState::Update(dt);
+    // The oldest earned achievement is announced once the HUD is free.
+    if (KX::Leaderboards* boards = dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards))
+        boards->TriggerAchievementMessages();
     if (players->try_again_requested) {
         TryAgainAll();
         UpdateLeaderStat();

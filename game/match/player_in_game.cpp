@@ -480,12 +480,15 @@ void PlayerInGame::WinSequence(float dt) {
 }
 
 void PlayerInGame::TriggerLevelAchievements() {
-    // Winning level L earns "level 1 cleared" .. "level L cleared"; the last
-    // level (30) has no such achievement of the game's own.
+    // Winning level L earns "level 1 cleared" .. "level L cleared"
+    // (achievements 0 .. L - 1; there are kLevelCompletionAchievements of
+    // them, the later levels earn all). The last level's is earned here too:
+    // the score service's replies never mark anything earned.
     const Levels* levels = host.LevelCatalogue();
     const u32 current = levels ? levels->current_level : 0;
-    if (players.achievement_sink && current >= 1 && current <= 29)
-        for (u32 i = 0; i < current; ++i)
+    const u32 earned = current < kLevelCompletionAchievements ? current : kLevelCompletionAchievements;
+    if (players.achievement_sink)
+        for (u32 i = 0; i < earned; ++i)
             players.achievement_sink->TriggerAchievement(i);
 }
 

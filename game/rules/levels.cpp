@@ -145,6 +145,7 @@ bool Levels::DoStartElement(const KX::TString& name, const KX::StringPairs& attr
         levels.push_back(new LevelInfo(usable ? value.c_str() : "", static_cast<u32>(levels.size())));
         if (!usable)
             levels.back()->file_name.clear();
+        levels.back()->title = attributes.ValueByNameI("name").c_str();
         break;
     }
     case KX::HashOf("checksum"):

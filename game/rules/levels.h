@@ -8,6 +8,8 @@
 // pixel: no brick; pure green: hard brick). Entry 0 is the placeholder
 // "lvl_locked"; the playable levels are 1 .. Count() - 1.
 //
+// "levels.xml" lists the levels in order (<level value="lvl_01"
+// name="Smiley"/>; the name is optional) and the checksum.
 // Files: "levels.xml" in the catalogue folder; each image "<name>.png" in the
 // same folder or in its "levels/" subfolder. The program's catalogue folder
 // is the resource folder.
@@ -53,6 +55,8 @@ public:
     void MakeUnplayable();
 
     std::string file_name;
+    // The level's name from the catalogue ("Smiley"); may be empty.
+    std::string title;
     u32 number;
     u32 checksum = 0;
     u32 pixels[kLevelPixels];

@@ -34,6 +34,10 @@ public:
     virtual void TriggerAchievement(u32 number) = 0;
 };
 
+// Achievements 0 .. 29 are "level 1 cleared" .. "level 30 cleared": a won
+// one-player level L earns those of the levels 1 .. L.
+constexpr u32 kLevelCompletionAchievements = 30;
+
 // The highest score a seat can reach.
 constexpr u32 kMaxScore = 199999999u;
 

@@ -5,9 +5,11 @@
 #include "engine/app/game_manager.h"
 #include "engine/foundation/text_crypt.h"
 #include "game/base/game_info.h"
+#include "game/screens/achievements.h"
 #include "game/screens/finish.h"
 #include "game/screens/highscores.h"
 #include "game/screens/intro.h"
+#include "game/screens/level_select.h"
 #include "game/match/in_game.h"
 #include "game/screens/leaderboard_handler.h"
 #include "game/match/match_states.h"
@@ -22,6 +24,8 @@ namespace {
 // The screens the title opens over itself, each a sub-state of `title`.
 void RegisterMenuScreens(KX::GameState& title) {
     title.substates.RegisterState(new Highscores(true));
+    title.substates.RegisterState(new Achievements());
+    title.substates.RegisterState(new LevelSelect());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/text_crypt.h"
+#include "engine/foundation/tstring.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/image_encode.h"
 #include "game/base/game_info.h"
@@ -31,6 +33,18 @@ bool Mentions(const std::vector<std::string>& problems, const std::string& text)
         if (p.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+// The unscrambled text of a file scrambled with the game's key.
+bool ReadScrambled(const std::string& path, KX::TString& text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text = KX::TString(data.c_str());
+    const char* saved = KX::TextCrypt::key;
+    KX::TextCrypt::key = Zubrik::DataFileKey();
+    const bool ok = !data.empty() && KX::TextCrypt::DeCrypt(text);
+    KX::TextCrypt::key = saved;
+    return ok;
 }
 
 std::vector<u32> ReadImage(const std::string& path) {
@@ -66,6 +80,37 @@ TEST(BuiltLevels, CatalogueMatchesItsImages) {
     }
     EXPECT_GT(late_hard, 4 * early_hard);
     EXPECT_TRUE(fs::exists(kBuiltRes + "/lvl_locked.png"));
+}
+
+TEST(BuiltLevels, EveryLevelHasItsName) {
+    KX::TString text;
+    ASSERT_TRUE(ReadScrambled(kBuiltRes + "/levels.xml", text));
+    const std::string xml = text.c_str();
+    EXPECT_NE(xml.find("<level value=\"lvl_01\" name=\"Rainbow\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<level value=\"lvl_30\" name=\"Zubrik\"/>"), std::string::npos);
+}
+
+TEST(LevelCatalogue, NamesAreWrittenEscapedAndOptional) {
+    const struct {
+        std::vector<std::string> titles;
+        const char* line1;
+        const char* line2;
+    } cases[] = {
+        {{}, "<level value=\"a\"/>", "<level value=\"b\"/>"},
+        {{"Cat & \"mouse\" <3"}, "<level value=\"a\" name=\"Cat &amp; &quot;mouse&quot; &lt;3\"/>",
+         "<level value=\"b\"/>"},
+        {{"", "Boat"}, "<level value=\"a\"/>", "<level value=\"b\" name=\"Boat\"/>"},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = CatalogueXml({"a", "b"}, 7, c.titles);
+        EXPECT_NE(xml.find(c.line1), std::string::npos) << xml;
+        EXPECT_NE(xml.find(c.line2), std::string::npos) << xml;
+        std::vector<std::string> names;
+        u32 checksum = 0;
+        ASSERT_TRUE(ParseCatalogueXml(xml, names, checksum));
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(checksum, 7u);
+    }
 }
 
 TEST(BuiltLevels, CatalogueIsScrambledWithTheGameKey) {

@@ -94,6 +94,7 @@ int Generate(const fs::path& source_dir, const fs::path& res_dir) {
     }
     fs::create_directories(res_dir);
     std::vector<std::string> names;
+    std::vector<std::string> titles;
     std::vector<u32> sums;
     for (const fs::path& path : sources) {
         LevelSource level;
@@ -107,6 +108,7 @@ int Generate(const fs::path& source_dir, const fs::path& res_dir) {
             return 1;
         }
         names.push_back(name);
+        titles.push_back(level.name);
         sums.push_back(ImageChecksum(pixels));
     }
     LevelSource locked;
@@ -114,7 +116,7 @@ int Generate(const fs::path& source_dir, const fs::path& res_dir) {
         !WritePng(res_dir / "lvl_locked.png", LevelPixels(locked, palette)))
         return 1;
 
-    const std::string xml = CatalogueXml(names, CatalogueChecksum(sums));
+    const std::string xml = CatalogueXml(names, CatalogueChecksum(sums), titles);
     KX::TString text(xml.c_str());
     const char* previous_key = KX::TextCrypt::key;
     KX::TextCrypt::key = Zubrik::DataFileKey();

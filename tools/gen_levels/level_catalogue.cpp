@@ -83,6 +83,21 @@ std::string Attribute(const std::string& tag, const std::string& name) {
     return end == std::string::npos ? "" : tag.substr(start, end - start);
 }
 
+// `text` as the value of an XML attribute.
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool ParsePalette(const std::string& text, Palette& palette, std::string& error) {
@@ -257,10 +272,15 @@ u32 CatalogueChecksum(const std::vector<u32>& image_checksums) {
     return acc;
 }
 
-std::string CatalogueXml(const std::vector<std::string>& level_names, u32 checksum) {
+std::string CatalogueXml(const std::vector<std::string>& level_names, u32 checksum,
+                         const std::vector<std::string>& titles) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<levels>\n";
-    for (const std::string& name : level_names)
-        xml += "  <level value=\"" + name + "\"/>\n";
+    for (size_t i = 0; i < level_names.size(); ++i) {
+        xml += "  <level value=\"" + level_names[i] + "\"";
+        if (i < titles.size() && !titles[i].empty())
+            xml += " name=\"" + XmlEscaped(titles[i]) + "\"";
+        xml += "/>\n";
+    }
     xml += "  <checksum value=\"" + std::to_string(checksum) + "\"/>\n</levels>\n";
     return xml;
 }

@@ -90,8 +90,11 @@ u32 ImageChecksum(const std::vector<u32>& pixels);
 // order; 0 for an empty list.
 u32 CatalogueChecksum(const std::vector<u32>& image_checksums);
 
-// The plain text of "levels.xml" for the given image base names and checksum.
-std::string CatalogueXml(const std::vector<std::string>& level_names, u32 checksum);
+// The plain text of "levels.xml" for the given image base names and checksum;
+// `titles` (empty, or one per level) are the levels' names ("Smiley"), which
+// the level-select screen shows when no translation names the level.
+std::string CatalogueXml(const std::vector<std::string>& level_names, u32 checksum,
+                         const std::vector<std::string>& titles = {});
 
 // Reads a plain (already unscrambled) "levels.xml": the level base names in
 // order and the stored checksum. False when the root or the checksum is

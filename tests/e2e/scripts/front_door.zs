@@ -1,4 +1,5 @@
-# Start -> intro -> title -> level 1 (the play button, clicked) -> the
+# Start -> intro -> title -> level select (the play button, clicked) ->
+# level 1 -> the
 # match's quit -> back to the title. The window is 1024 x 768, so window
 # pixels are the layouts' units. No OpenGL error on the way.
 wait 40
@@ -13,12 +14,17 @@ wait-state 1 120
 wait 90
 screenshot title.png
 game gl-check
-# The play button.
+# The play button opens level select, whose okay starts level 1.
 mouse move 370 272
 wait 3
 mouse down left
 wait 3
 mouse up left
+wait-substate 13 120
+wait 30
+key down Return
+wait 2
+key up Return
 wait-state 7 240
 wait 120
 game gl-check

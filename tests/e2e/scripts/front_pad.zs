@@ -33,6 +33,12 @@ wait 2
 pad 1 down Btn. 1
 wait 2
 pad 1 up Btn. 1
+# Level select: button 1 starts the selected level 1.
+wait-substate 13 120
+wait 30
+pad 1 down Btn. 1
+wait 2
+pad 1 up Btn. 1
 wait-state 7 240
 wait 120
 # The start button pauses; the first move focuses Resume, the second the

@@ -80,6 +80,20 @@ TEST_F(LevelsTest, LevelNamesCannotLeaveTheFolder) {
     EXPECT_EQ(levels.At(2).file_name, "lvl1.png");
 }
 
+TEST_F(LevelsTest, LevelsKeepTheirNamesFromTheCatalogue) {
+    std::string xml = "<levels><level value=\"lvl1\" name=\"Cat &amp; mouse\"/><level value=\"lvl1\"/></levels>";
+    KX::TString text(xml.c_str());
+    KX::TextCrypt::EnCrypt(text, false);
+    WriteCatalogue(folder.Path(), {LevelPixels({"A"})});
+    KX::SaveFile((folder.Path() + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
+                 text.Length(), KX::PathID::AsIs);
+    Levels levels(folder.Path());
+    ASSERT_EQ(levels.Count(), 3u);
+    EXPECT_EQ(levels.At(0).title, "");  // the placeholder
+    EXPECT_EQ(levels.At(1).title, "Cat & mouse");
+    EXPECT_EQ(levels.At(2).title, "");  // a level without a name
+}
+
 TEST_F(LevelsTest, CurrentAndRandomLevel) {
     WriteCatalogue(folder.Path(), {LevelPixels({"A"})});
     Levels one(folder.Path());

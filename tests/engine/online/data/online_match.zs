@@ -1,7 +1,8 @@
 # Any key leaves the intro; on the title the okay key (Return, no button
-# focused) is the play button, which starts a one-player match on level 1
-# (not a --play run, so its scores go into the tables); the bot plays until
-# the level is cleared, which enters the score, and a moment longer.
+# focused) is the play button, which opens level select, where Return again
+# starts a one-player match on level 1 (not a --play run, so its scores go
+# into the tables); the bot plays until the level is cleared, which enters
+# the score, and a moment longer.
 wait 10
 expect-state 0
 key down Space
@@ -9,6 +10,11 @@ wait 2
 key up Space
 wait-state 1 120
 wait 90
+key down Return
+wait 2
+key up Return
+wait-substate 13 120
+wait 30
 key down Return
 wait 2
 key up Return
