@@ -20,6 +20,7 @@
 #include "game/base/mouse_pointer.h"
 #include "game/rules/ball_speed.h"
 #include "game/screens/highscores.h"
+#include "game/screens/options.h"
 #include "game/rules/levels.h"
 #include "game/base/match_options.h"
 #include "game/match/match_states.h"
@@ -35,6 +36,9 @@ const char* const kTriggerNames[10] = {"input_1p_left",  "input_1p_right", "inpu
                                        "input_1p_down",  "input_1p_laser", "input_2p_left",
                                        "input_2p_right", "input_2p_up",    "input_2p_down",
                                        "input_2p_laser"};
+// The pad triggers' names in their descriptions' locale keys
+// ("input_pad1_left" ...), in the order of the five triggers of a pad.
+const char* const kPadControlNames[5] = {"left", "right", "up", "down", "fire"};
 const char* const kPlayerModelNames[3] = {"vxl_player", "vxl_player2", "ball"};
 const char* const kExtraModelNames[4] = {"extra_slowdown", "extra_glue", "extra_extend",
                                          "extra_multiball"};
@@ -101,26 +105,37 @@ InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), le
     }
     for (u32 pad = 0; pad < 4; ++pad)
         for (u32 k = 0; k < 5; ++k) {
-            char key[32];
+            char key[32], text[40];
             std::snprintf(key, sizeof(key), "input_pad%u_%u", pad + 1, k);
+            std::snprintf(text, sizeof(text), "%%%%input_pad%u_%s", pad + 1, kPadControlNames[k]);
             in.RegisterInputTrigger(
-                new KX::InputTrigger(kTriggerPadBase + pad * 5 + k, key, key, 2 + pad));
+                new KX::InputTrigger(kTriggerPadBase + pad * 5 + k, key, text, 2 + pad));
         }
     if (settings)
         settings_view = std::make_unique<GameSettingsView>(*settings, &CurrentMatchOptions());
-    substates.RegisterState(new PauseScreen(*this));
+    substates.RegisterState(MakePauseScreen());
     GameOver* over = new GameOver(*this);
     over->substates.RegisterState(new Highscores(false));
-    over->substates.RegisterState(new PauseScreen(*this));
+    over->substates.RegisterState(MakePauseScreen());
     substates.RegisterState(over);
     for (MatchPanel* panel : std::initializer_list<MatchPanel*>{new Countdown(*this), new WinLose2p(*this), new Win1p(*this)}) {
         panel->purge_mode = 2;
-        panel->substates.RegisterState(new PauseScreen(*this));
+        panel->substates.RegisterState(MakePauseScreen());
         substates.RegisterState(panel);
     }
     TryAgain* again = new TryAgain(*this);
     again->flags |= KX::GameStateFlag_Modal;
     substates.RegisterState(again);
+}
+
+Options* InGame::MakePauseScreen() {
+    // The pause screen is updated before this state: when it closed in a
+    // frame, the same key must not open it again in that frame.
+    return new Options(true, [this] {
+        pause_just_closed = true;
+        paused_flag = false;
+        SetVariable("paused", "0");
+    });
 }
 
 InGame::~InGame() {
@@ -466,9 +481,14 @@ void InGame::Update(float dt) {
     // Not while the match is being left: the pause would hold the closing
     // shutter still.
     const bool leaving = game_manager->states.ChangePending();
-    if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause || pause_clicked) &&
-        !pause_closed && !leaving && !(deepest && deepest->id == StateID_TryAgain) &&
-        !(deepest && deepest->id == StateID_Pause) && !active) {
+    // The pause opens over the match and over each of its panels that has
+    // one registered (all but the level shutter); a panel that took Esc
+    // for one of its buttons has consumed the command by now.
+    const bool pause_wanted =
+        frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause || pause_clicked;
+    const bool pause_possible =
+        !deepest || (deepest->id != StateID_Pause && deepest->substates.FindState(StateID_Pause));
+    if (pause_wanted && pause_possible && !pause_closed && !leaving) {
         paused_flag = true;
         SetVariable("paused", "1");
         // The pause holds this state's layouts still: an opening shutter

@@ -30,6 +30,7 @@ namespace Zubrik {
 
 class GameSettingsView;
 class Levels;
+class Options;
 class Players;
 class Bot;
 
@@ -116,6 +117,9 @@ public:
     u32 triangle_frames = 0;
 
 private:
+    // The pause screen registered over the match and each of its panels:
+    // the options' pause variant, which ends the match's pause as it closes.
+    Options* MakePauseScreen();
     bool LoadModels();
     void ReleaseModels();
     void DrawFields();

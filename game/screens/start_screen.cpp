@@ -14,6 +14,7 @@
 #include "game/base/mouse_pointer.h"
 #include "game/base/state_ids.h"
 #include "game/rules/player_data.h"
+#include "game/screens/welcome.h"
 
 namespace Zubrik {
 
@@ -64,6 +65,11 @@ void StartScreen::Update(float dt) {
     fresh = false;
     if (!input || was_fresh || game_manager->states.ChangePending() || GetCurrentSubStateDeep())
         return;
+    // The first visit of a run welcomes the player.
+    if (substates.FindState(StateID_Welcome) && Welcome::TakePending()) {
+        PushSubState(StateID_Welcome);
+        return;
+    }
     switch (input->GetCommand()) {
     case KX::SpecialCommand_Okay:
         StartMatch(1, 1);
@@ -74,6 +80,10 @@ void StartScreen::Update(float dt) {
     case KX::SpecialCommand_Down:
         if (substates.FindState(StateID_Highscores))
             PushSubState(StateID_Highscores);
+        break;
+    case KX::SpecialCommand_Right:
+        if (substates.FindState(StateID_Options))
+            PushSubState(StateID_Options);
         break;
     case KX::SpecialCommand_Cancel:
         game_manager->Exit(false);
@@ -98,11 +108,11 @@ void StartScreen::Render() {
         RAL::PushMatrix();
         RAL::LoadIdentity();
         RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        const char* lines[5] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
-                                "Cursor Down: highscores", "Esc: quit"};
-        const int count = substates.FindState(StateID_Highscores) ? 5 : 4;
+        const char* lines[6] = {headline, "Space: play from level 1", "Cursor Up: two-player duel",
+                                "Cursor Down: highscores", "Cursor Right: options", "Esc: quit"};
+        const int count = substates.FindState(StateID_Highscores) ? 6 : 4;
         if (count == 4)
-            lines[3] = lines[4];
+            lines[3] = lines[5];
         for (int i = 0; i < count; ++i) {
             font->scale = (i == 0 ? 1.6f : 0.8f) * s;
             float width = 0.0f;

@@ -9,9 +9,11 @@
 #include "game/match/in_game.h"
 #include "game/screens/leaderboard_handler.h"
 #include "game/match/match_states.h"
+#include "game/screens/options.h"
 #include "game/screens/placeholder_state.h"
 #include "game/screens/start_screen.h"
 #include "game/base/state_ids.h"
+#include "game/screens/welcome.h"
 
 namespace Zubrik {
 
@@ -20,6 +22,8 @@ namespace {
 // The screens the title opens over itself, each a sub-state of `title`.
 void RegisterMenuScreens(KX::GameState& title) {
     title.substates.RegisterState(new Highscores(true));
+    title.substates.RegisterState(new Options(false));
+    title.substates.RegisterState(new Welcome());
 }
 
 }  // namespace
