@@ -39,7 +39,7 @@ const struct {
     {"layout_enter_rollo_ingame.xml", true}, {"layout_exit_rollo_ingame.xml", true},
     {"layout_countdown_2p.xml", true},      {"layout_win_1p.xml", false},
     {"layout_winlose_2p.xml", false},       {"layout_gameover.xml", false},
-    {"layout_pause.xml", false},            {"layout_enter_sub.xml", true},
+    {"layout_options_ingame.xml", false}, {"layout_enter_sub.xml", true},
     {"layout_enter_sub_delayed.xml", true}, {"layout_exit_sub.xml", true},
     {"layout_exit_sub_fast.xml", true},
 };
