@@ -96,8 +96,7 @@ KX::VoxelModel* TakeModel(const char* name, u32 stand_in) {
 
 }  // namespace
 
-InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), levels(nullptr) {
-    KX::Input& in = game_manager->input;
+void RegisterMatchTriggers(KX::Input& in) {
     for (u32 i = 0; i < 10; ++i) {
         char text[40];
         std::snprintf(text, sizeof(text), "%%%%%s", kTriggerNames[i]);
@@ -111,6 +110,10 @@ InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), le
             in.RegisterInputTrigger(
                 new KX::InputTrigger(kTriggerPadBase + pad * 5 + k, key, text, 2 + pad));
         }
+}
+
+InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), levels(nullptr) {
+    RegisterMatchTriggers(game_manager->input);
     if (settings)
         settings_view = std::make_unique<GameSettingsView>(*settings, &CurrentMatchOptions());
     substates.RegisterState(MakePauseScreen());

@@ -23,6 +23,7 @@
 #include "game/match/player_in_game.h"
 
 namespace KX {
+class Input;
 class VoxelModel;
 }  // namespace KX
 
@@ -39,6 +40,13 @@ class Bot;
 // the keys.
 constexpr u32 kTriggerPadBase = 10;
 constexpr u32 kTriggerCount = kTriggerPadBase + 4 * 5;
+
+// Registers the match's triggers with `input` in id order: the keyboard's
+// (groups 0 and 1, settings keys "input_1p_left" .. "input_2p_laser") and
+// the pads' (group 2 + pad, "input_pad1_0" .. "input_pad4_4"). Each
+// description is "%%" and a locale key ("input_1p_left",
+// "input_pad1_left" ...), so the key configuration shows it translated.
+void RegisterMatchTriggers(KX::Input& input);
 
 class InGame : public KX::GameState, public MatchHost {
 public:
