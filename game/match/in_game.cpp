@@ -284,7 +284,36 @@ void InGame::SetVariable(const char* name, const char* value) {
         l->SetVariable(name, value);
 }
 
+bool InGame::RunPaddleCommand(const std::string& command, std::string& error) {
+    // Less than this (field units) is not a move: the paddle's own jitter.
+    constexpr float kPaddleMoveMin = 0.5f;
+    if (seats.empty()) {
+        error = "no paddle: the match has no seat";
+        return false;
+    }
+    const float x = seats[0]->paddle_x;
+    if (command == "paddle mark") {
+        paddle_mark = x;
+        return true;
+    }
+    const bool left = command == "paddle moved left";
+    if (!left && command != "paddle moved right") {
+        error = "the match knows \"paddle mark\", \"paddle moved left\" and \"paddle moved right\"";
+        return false;
+    }
+    const float moved = x - paddle_mark;
+    if (left ? moved < -kPaddleMoveMin : moved > kPaddleMoveMin)
+        return true;
+    char text[96];
+    std::snprintf(text, sizeof(text), "the paddle did not move %s: from %.2f to %.2f", left ? "left" : "right",
+                  static_cast<double>(paddle_mark), static_cast<double>(x));
+    error = text;
+    return false;
+}
+
 bool InGame::RunScriptCommand(const std::string& command, std::string& error) {
+    if (command.compare(0, 7, "paddle ") == 0)
+        return RunPaddleCommand(command, error);
     char verb[16] = {0};
     unsigned count = 0;
     char extra = 0;

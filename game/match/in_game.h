@@ -74,8 +74,11 @@ public:
     // Sets a HUD variable of the normal layout (if any).
     void SetVariable(const char* name, const char* value);
     // Runs a command of a scripted run: "burst N" (1 <= N <= 182) makes
-    // every seat lose N bricks at once (PlayerInGame::Burst). True when it
-    // ran; false with `error` set when the command is unknown or malformed.
+    // every seat lose N bricks at once (PlayerInGame::Burst); "paddle mark"
+    // remembers where the first seat's paddle is, "paddle moved left" and
+    // "paddle moved right" fail unless it has moved that way since. True
+    // when it ran (and held); false with `error` set when the command is
+    // unknown or malformed or its check failed.
     bool RunScriptCommand(const std::string& command, std::string& error);
 
     // --- MatchHost ---------------------------------------------------------
@@ -125,6 +128,8 @@ public:
     u32 triangle_frames = 0;
 
 private:
+    // The "paddle ..." commands of RunScriptCommand.
+    bool RunPaddleCommand(const std::string& command, std::string& error);
     // The pause screen registered over the match and each of its panels:
     // the options' pause variant, which ends the match's pause as it closes.
     Options* MakePauseScreen();
@@ -140,6 +145,7 @@ private:
     KX::SpecialCommand frame_command = 0;
     std::unique_ptr<GameSettingsView> settings_view;  // null without a settings store
     float frame_dt = 0.0f;
+    float paddle_mark = 0.0f;  // the first seat's paddle_x at "paddle mark"
     // The display's screen saver is held off: while the match is played
     // (panels and countdown included), not while it is paused.
     void HoldScreenSaver(bool hold);
