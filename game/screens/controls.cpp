@@ -63,6 +63,7 @@ void Controls::Update(float dt) {
     KX::GameState::Update(dt);
     KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
     ShowBindings(input, l);
+    // Nothing after a button: closing may put the layouts away at once.
     if (!input || input->IsConfigDialogShown() || (parent && parent->substates.ChangePending()) ||
         game_manager->states.ChangePending())
         return;

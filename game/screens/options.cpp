@@ -150,7 +150,6 @@ void Options::Update(float dt) {
     const bool pause_key = in_game && !was_fresh && input && !GetCurrentSubStateDeep() &&
                            !input->IsConfigDialogShown() && input->GetCommand() == KX::SpecialCommand_Pause;
     KX::GameState::Update(dt);
-    KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
     const bool busy = game_manager->states.ChangePending() || (parent && parent->substates.ChangePending()) ||
                       substates.ChangePending() || GetCurrentSubStateDeep();
     if (!busy) {
@@ -159,6 +158,8 @@ void Options::Update(float dt) {
         else if (!ActOnButtons())
             UIToSettings();
     }
+    // Closing may have put the layouts away already.
+    KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
     if (l && settings) {
         SetScreenText(l, "fullscreen_state", Flag(KX::SettingToBool(settings->Get("fullscreen").c_str())));
         SetScreenText(l, "useonlinescores_state",

@@ -38,10 +38,10 @@ bool Welcome::Enter() {
 
 void Welcome::Update(float dt) {
     KX::GameState::Update(dt);
-    KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
     const bool busy = game_manager->states.ChangePending() || (parent && parent->substates.ChangePending()) ||
                       substates.ChangePending() || GetCurrentSubStateDeep();
     if (!busy) {
+        KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
         if (TakeScreenButton(l, "useonlinescores_click")) {
             const bool on = KX::SettingToBool(ScreenText(l, "useonlinescores_state"));
             StoreOnlineScoresChoice(settings, on);
@@ -51,7 +51,9 @@ void Welcome::Update(float dt) {
             parent->substates.ChangeToState(KX::kCloseAfterExit);
         }
     }
-    if (!settings)
+    // Closing may have put the layouts away already.
+    KX::StateLayout* l = GetLayout(KX::GameStateLayout_Normal);
+    if (!settings || !l)
         return;
     const char* language = ScreenText(l, "language");
     if (IsOfferedLanguage(language))

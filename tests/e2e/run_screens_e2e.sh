@@ -63,9 +63,11 @@ rebind)
         fail "the keyboard's pass changed a pad's binding"
     ;;
 login-name)
+    run 0 --fixed-step --seed 5 --script "$scripts/screens_login_type.zs"
+    layouts_quiet
     E2E_TIMEOUT=600 run 0 --bot --fixed-step --draw-every 8 --seed 5 --script "$scripts/screens_login_game.zs"
     layouts_quiet
-    grep -q '<username value="Gravel"/>' "$settings_dir/settings.dat" || fail "the name was not saved"
+    grep -q '<username value="Jasper"/>' "$settings_dir/settings.dat" || fail "the name was not saved"
     run 0 --fixed-step --seed 5 --script "$scripts/screens_login_kept.zs"
     layouts_quiet
     ;;

@@ -1,34 +1,6 @@
-# First run: online scores on in the welcome screen open Login; the name
-# typed there names the line of the game that follows (the bot clears
-# level 1). The pause opens over the level-won panel; its quit leads to
-# the start screen, whose highscores show the name first.
-wait 40
-expect-substate 8
-# The online scores check box.
-mouse move 580 410
-mouse down left
-wait 2
-mouse up left
-wait 40
-expect-substate 9
-# The name field: a click starts typing, Return ends it.
-mouse move 600 330
-mouse down left
-wait 2
-mouse up left
-wait 2
-type Gravel
-key down Return
-wait 1
-key up Return
-wait 5
-wait-var username 10 Gravel
-screenshot login.png
-# Done
-mouse move 512 520
-mouse down left
-wait 2
-mouse up left
+# Second run: the bot clears level 1 and the line of its score carries the
+# name typed in the first run. The pause opens over the level-won panel;
+# its quit leads to the start screen, whose highscores show the name.
 wait 40
 expect-substate 8
 # Let's play
@@ -42,7 +14,7 @@ wait 1
 key up Space
 wait-state 7 300
 wait-substate 12 20000
-wait 120
+wait 5
 # The pause over the level-won panel; quit to the title.
 pad 1 down Play
 wait 1
@@ -61,6 +33,8 @@ wait 1
 key up Cursor Down
 wait 40
 expect-substate 3
-wait-var name0 30 1.  Gravel
+# The bot's score on level 1 (seed 5) ranks fourth, after three of the
+# table's default lines.
+wait-var name3 30 4.  Jasper
 screenshot highscores.png
 quit

@@ -1,4 +1,4 @@
-# Second run: the highscores still show the name.
+# Third run: the highscores still show the name.
 wait 40
 expect-substate 8
 mouse move 512 500
@@ -11,5 +11,7 @@ wait 1
 key up Cursor Down
 wait 40
 expect-substate 3
-wait-var name0 30 1.  Gravel
+# The bot's score on level 1 (seed 5) ranks fourth, after three of the
+# table's default lines.
+wait-var name3 30 4.  Jasper
 quit

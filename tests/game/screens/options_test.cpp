@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/game_manager.h"
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
@@ -33,6 +34,8 @@ protected:
     }
     void TearDown() override {
         parent.reset();
+        // A quit button asks the program's game manager for the title.
+        GameManager::Access()->states.NoState();
         LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
         LeaderboardsFixture::TearDown();
     }
@@ -167,6 +170,28 @@ TEST_F(ScreenTest, ThePauseVariantTellsTheMatchWhenItCloses) {
         SetVar(c.button, "1");
         options->Update(0.0f);
         EXPECT_EQ(closes, c.closes);
+    }
+}
+
+// Closing the pause variant ends it at once (its layouts go in the same
+// call): the rest of its frame must not touch them.
+TEST_F(ScreenTest, ThePauseVariantClosesAtOnceWithinItsFrame) {
+    for (const char* button : {"back_click", "menu_click"}) {
+        SCOPED_TRACE(button);
+        parent = std::make_unique<GameState>(Zubrik::StateID_InGame);
+        int closes = 0;
+        Zubrik::Options* options = new Zubrik::Options(true, [&closes] { ++closes; });
+        parent->substates.RegisterState(options);
+        parent->substates.ChangeToState(Zubrik::StateID_Options);
+        parent->substates.HandleStateChange(0.0f, nullptr, nullptr, nullptr);
+        ASSERT_EQ(parent->substates.Current(), options);
+        layout = new Layout();
+        options->SetLayout(GameStateLayout_Normal, layout);
+        layout->SetVariable(button, "1");
+        options->Update(0.0f);
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(parent->substates.Current(), nullptr);
+        EXPECT_EQ(options->GetLayout(GameStateLayout_Normal), nullptr) << "put away with the state";
     }
 }
 
