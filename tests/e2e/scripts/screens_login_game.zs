@@ -37,4 +37,5 @@ expect-substate 3
 # table's default lines.
 wait-var name3 30 4.  Jasper
 screenshot highscores.png
+expect-no-gl-error
 quit

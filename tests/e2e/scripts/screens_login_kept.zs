@@ -14,4 +14,5 @@ expect-substate 3
 # The bot's score on level 1 (seed 5) ranks fourth, after three of the
 # table's default lines.
 wait-var name3 30 4.  Jasper
+expect-no-gl-error
 quit

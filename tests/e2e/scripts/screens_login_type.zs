@@ -31,4 +31,5 @@ wait 2
 mouse up left
 wait 40
 expect-substate 8
+expect-no-gl-error
 quit

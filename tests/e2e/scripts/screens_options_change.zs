@@ -30,4 +30,5 @@ mouse up left
 wait 30
 wait-var language 60 de
 screenshot options_de.png
+expect-no-gl-error
 quit

@@ -13,4 +13,5 @@ wait 40
 expect-substate 2
 wait-var language 30 de
 wait-var sound 30 0.250000
+expect-no-gl-error
 quit

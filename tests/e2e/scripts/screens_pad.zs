@@ -122,4 +122,5 @@ wait 1
 pad 1 up Btn. 1
 wait 40
 expect-substate 2
+expect-no-gl-error
 quit

@@ -59,4 +59,5 @@ key down J
 wait 40
 key up J
 game paddle moved left
+expect-no-gl-error
 quit
