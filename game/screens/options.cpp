@@ -7,6 +7,8 @@
 
 #include "engine/app/game_manager.h"
 #include "engine/foundation/settings.h"
+#include "engine/layout/layout.h"
+#include "engine/layout/layout_animation.h"
 #include "game/base/game_settings.h"
 #include "game/base/state_ids.h"
 #include "game/screens/controls.h"
@@ -61,6 +63,11 @@ bool Options::Enter() {
     fresh = true;
     SettingsToUI();
     return KX::GameState::Enter();
+}
+
+bool Options::HasFocus() const {
+    const KX::Layout* l = dynamic_cast<const KX::Layout*>(GetLayout(KX::GameStateLayout_Normal));
+    return l && l->current_animation && l->current_animation->focused_item;
 }
 
 void Options::SettingsToUI() {
@@ -143,12 +150,17 @@ bool Options::ActOnButtons() {
 }
 
 void Options::Update(float dt) {
-    // The pause key closes the pause variant as it opened it; the layout
-    // takes the frame's command in its update, so it is read first.
+    // Esc and the pause key close the pause variant as they opened it, and
+    // so does the okay key while no control has the focus (also while the
+    // screen still fades in and its layout takes no keys). The layout takes
+    // the frame's command in its update, so it is read first.
     const bool was_fresh = fresh;
     fresh = false;
-    const bool pause_key = in_game && !was_fresh && input && !GetCurrentSubStateDeep() &&
-                           !input->IsConfigDialogShown() && input->GetCommand() == KX::SpecialCommand_Pause;
+    const KX::SpecialCommand command = input ? input->GetCommand() : KX::SpecialCommand_None;
+    const bool resume_key = command == KX::SpecialCommand_Pause || command == KX::SpecialCommand_Cancel ||
+                            (command == KX::SpecialCommand_Okay && !HasFocus());
+    const bool pause_key =
+        in_game && !was_fresh && !GetCurrentSubStateDeep() && !input->IsConfigDialogShown() && resume_key;
     KX::GameState::Update(dt);
     const bool busy = game_manager->states.ChangePending() || (parent && parent->substates.ChangePending()) ||
                       substates.ChangePending() || GetCurrentSubStateDeep();

@@ -17,9 +17,9 @@
 // Login, off clears the stored e-mail). Login and Controls are its
 // sub-states.
 //
-// The pause variant closes on Esc (through its layout's back button) and on
-// the pause key, without an exit animation, and calls `on_close` first, so
-// that the match learns that its pause ended in this frame.
+// The pause variant closes on Esc and on the pause key, and on the okay key
+// when no control has the focus, without an exit animation; it calls `on_close` first, so that the match learns
+// that its pause ended in this frame.
 #pragma once
 
 #include <functional>
@@ -58,6 +58,8 @@ private:
     bool ActOnButtons();
     // Closes the screen (the pause variant: at once, after on_close).
     void Close();
+    // A control of the normal layout has the keyboard's focus.
+    bool HasFocus() const;
 
     std::function<void()> on_close;
     bool fresh = false;

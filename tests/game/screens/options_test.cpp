@@ -195,6 +195,35 @@ TEST_F(ScreenTest, ThePauseVariantClosesAtOnceWithinItsFrame) {
     }
 }
 
+// The keys that open the pause close it again: Esc and the pause key, and
+// okay while nothing has the focus; others do not.
+TEST_F(ScreenTest, ThePauseClosesOnItsKeys) {
+    const struct {
+        SpecialCommand command;
+        int closes;
+    } cases[] = {
+        {SpecialCommand_Cancel, 1},
+        {SpecialCommand_Pause, 1},
+        {SpecialCommand_Okay, 1},
+        {SpecialCommand_Up, 0},
+        {SpecialCommand_None, 0},
+    };
+    Input& input = GameManager::Access()->input;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.command));
+        parent = std::make_unique<GameState>(Zubrik::StateID_InGame);
+        int closes = 0;
+        Zubrik::Options* options = Adopt(new Zubrik::Options(true, [&closes] { ++closes; }));
+        input.SetSpecialCommand(SpecialCommand_None);
+        input.Update(0.0f);
+        input.SetSpecialCommand(c.command);
+        options->Update(0.0f);
+        EXPECT_EQ(closes, c.closes);
+    }
+    input.SetSpecialCommand(SpecialCommand_None);
+    input.Update(0.0f);
+}
+
 TEST_F(ScreenTest, LoginKeepsNameAndMailWithinTheirLimits) {
     Zubrik::Login* login = Adopt(new Zubrik::Login());
     const std::string long_name(40, 'n'), long_mail(100, 'm');
