@@ -314,12 +314,18 @@ bool InGame::RunPaddleCommand(const std::string& command, std::string& error) {
 bool InGame::RunScriptCommand(const std::string& command, std::string& error) {
     if (command.compare(0, 7, "paddle ") == 0)
         return RunPaddleCommand(command, error);
+    if (command == "leave") {
+        // As the pause screen's quit button does.
+        game_manager->ChangeToState(StateID_Title);
+        return true;
+    }
     char verb[16] = {0};
     unsigned count = 0;
     char extra = 0;
     if (std::sscanf(command.c_str(), "%15s %u %c", verb, &count, &extra) != 2 || std::strcmp(verb, "burst") != 0 ||
         count == 0 || count > Level::kColumns * Level::kRows) {
-        error = "the match knows \"burst N\" (N from 1 to " + std::to_string(Level::kColumns * Level::kRows) + ")";
+        error = "the match knows \"burst N\" (N from 1 to " + std::to_string(Level::kColumns * Level::kRows) +
+                "), \"leave\" and \"paddle ...\"";
         return false;
     }
     for (auto& s : seats)
@@ -516,8 +522,11 @@ void InGame::Update(float dt) {
     // The pause opens over the match and over each of its panels that has
     // one registered (all but the level shutter); a panel that took Esc
     // for one of its buttons has consumed the command by now.
-    const bool pause_wanted =
-        frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause || pause_clicked;
+    const bool pause_pressed = pause_key_seen && !pause_key_seen_before;
+    pause_key_seen_before = pause_key_seen;
+    pause_key_seen = false;
+    const bool pause_wanted = frame_command == KX::SpecialCommand_Cancel ||
+                              frame_command == KX::SpecialCommand_Pause || pause_pressed || pause_clicked;
     const bool pause_possible =
         !deepest || (deepest->id != StateID_Pause && deepest->substates.FindState(StateID_Pause));
     if (pause_wanted && pause_possible && !pause_closed && !leaving) {
@@ -565,6 +574,15 @@ void InGame::Update(float dt) {
     char text[64];
     std::snprintf(text, sizeof(text), "%.0f\n%u\n%u", fps, static_triangles, dynamic_triangles);
     SetVariable("fps", text);
+}
+
+bool InGame::FilterSpecialCommand(KX::SpecialCommand& command) {
+    // A panel's layout takes the frame's command in its update, before this
+    // state's: the pause key is noted on its way in (held, it comes every
+    // frame; Update takes only its first).
+    if (command == KX::SpecialCommand_Pause)
+        pause_key_seen = true;
+    return false;
 }
 
 void InGame::Sleep() {

@@ -58,6 +58,8 @@ public:
     void Update(float dt) override;
     void Render() override;
     void Sleep() override;
+    // Notes the pause key (never consumes a command).
+    bool FilterSpecialCommand(KX::SpecialCommand& command) override;
     void OnSettingsLoaded() override;
     void OnSettingsSave() override;
 
@@ -74,7 +76,8 @@ public:
     // Sets a HUD variable of the normal layout (if any).
     void SetVariable(const char* name, const char* value);
     // Runs a command of a scripted run: "burst N" (1 <= N <= 182) makes
-    // every seat lose N bricks at once (PlayerInGame::Burst); "paddle mark"
+    // every seat lose N bricks at once (PlayerInGame::Burst); "leave" ends
+    // the match for the title as the pause's quit button does; "paddle mark"
     // remembers where the first seat's paddle is, "paddle moved left" and
     // "paddle moved right" fail unless it has moved that way since. True
     // when it ran (and held); false with `error` set when the command is
@@ -146,6 +149,8 @@ private:
     std::unique_ptr<GameSettingsView> settings_view;  // null without a settings store
     float frame_dt = 0.0f;
     float paddle_mark = 0.0f;  // the first seat's paddle_x at "paddle mark"
+    bool pause_key_seen = false;         // the pause key came in this frame
+    bool pause_key_seen_before = false;  // ... and in the frame before
     // The display's screen saver is held off: while the match is played
     // (panels and countdown included), not while it is paused.
     void HoldScreenSaver(bool hold);

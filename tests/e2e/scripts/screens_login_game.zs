@@ -1,6 +1,6 @@
 # Second run: the bot clears level 1 and the line of its score carries the
-# name typed in the first run. The pause opens over the level-won panel;
-# its quit leads to the start screen, whose highscores show the name.
+# name typed in the first run, in the highscores of the start screen after
+# the match. The pause opens over the level-won panel.
 wait 40
 expect-substate 8
 # Let's play
@@ -15,17 +15,15 @@ key up Space
 wait-state 7 300
 wait-substate 12 20000
 wait 5
-# The pause over the level-won panel; quit to the title.
+# The pause opens over the level-won panel (the bot resumes a pause after
+# a tenth of a second); then the match is left for the start screen.
 pad 1 down Play
 wait 1
 pad 1 up Play
-wait 20
-expect-substate 2
-screenshot pause_over_win.png
-mouse move 712 654
-mouse down left
 wait 2
-mouse up left
+expect-substate 2
+wait 30
+game leave
 wait-state 1 300
 wait 30
 key down Cursor Down

@@ -1,8 +1,14 @@
-# From the start screen Space starts a one-player match on level 1 (not a
+# From the start screen (after the welcome) Space starts a one-player match on level 1 (not a
 # --play run, so its scores go into the tables); the bot plays until the
 # level is cleared, which enters the score, and a moment longer.
 wait 10
 expect-state 0
+# The first visit welcomes the player; Return starts playing.
+expect-substate 8
+key down Return
+wait 2
+key up Return
+wait 40
 key down Space
 wait 2
 key up Space
