@@ -147,7 +147,10 @@ TEST(GameOnline, AMatchFromTheStartScreenRegistersAndPostsTheScore) {
     FILE* f = std::fopen(list_script.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fprintf(f,
-                 "wait 10\nkey down Cursor Down\nwait 2\nkey up Cursor Down\nwait-substate 3 60\n"
+                 // Every run welcomes the player first; once it has faded
+                 // in, Return closes the welcome screen.
+                 "wait 40\nkey down Return\nwait 2\nkey up Return\nwait 40\n"
+                 "key down Cursor Down\nwait 2\nkey up Cursor Down\nwait-substate 3 60\n"
                  "wait-var name0 60 1.  Zubrik\n"
                  // The screen takes no input while its 0.3 s fade-in plays
                  // (frames of 1/60 s with --fixed-step).

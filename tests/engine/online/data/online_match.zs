@@ -3,8 +3,10 @@
 # level is cleared, which enters the score, and a moment longer.
 wait 10
 expect-state 0
-# The first visit welcomes the player; Return starts playing.
+# The first visit welcomes the player; once it has faded in, Return
+# starts playing.
 expect-substate 8
+wait 30
 key down Return
 wait 2
 key up Return
