@@ -189,6 +189,9 @@ int FpsLimitSetting() {
 // Answers the expect-… commands of a script from the game manager.
 class GameScriptHost : public KX::ScriptHost {
 public:
+    // OpenGL has fewer kinds of error than this; the bound keeps a broken
+    // context from holding the frame.
+    static constexpr int kMaxGLErrorReads = 16;
     explicit GameScriptHost(KX::GameManager& gm) : game_manager(gm) {}
     int CurrentStateID() override {
         KX::GameState* s = game_manager.CurrentState();
@@ -202,6 +205,18 @@ public:
         KX::GameState* s = game_manager.DeepestState();
         KX::Layout* layout = s ? dynamic_cast<KX::Layout*>(s->GetLayout(KX::GameStateLayout_Normal)) : nullptr;
         return layout ? std::string(layout->FindVariable(name.c_str())->text.c_str()) : std::string();
+    }
+    unsigned TakeGLError() override {
+        // OpenGL keeps one flag per kind of error: read them all.
+        unsigned first = 0;
+        for (int i = 0; i < kMaxGLErrorReads; ++i) {
+            const unsigned e = KX::RAL::GetError();
+            if (e == 0)
+                break;
+            if (first == 0)
+                first = e;
+        }
+        return first;
     }
     bool GameCommand(const std::string& command, std::string& error) override {
         if (command == "gl-check")

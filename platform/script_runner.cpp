@@ -278,6 +278,10 @@ std::string ParseLine(const std::string& line, int number, Script& script,
             return "\"expect-screen-saver\" needs \"on\" or \"off\"";
         c.op = ScriptOp_ExpectScreenSaver;
         c.value = word == "on" ? 1 : 0;
+    } else if (verb == "expect-no-gl-error") {
+        if (!rest.empty())
+            return "\"expect-no-gl-error\" takes nothing after it";
+        c.op = ScriptOp_ExpectNoGLError;
     } else if (verb == "window") {
         static const struct {
             const char* word;
@@ -539,6 +543,15 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
         if (on != (c.value == 1))
             Fail(c, std::string("expect-screen-saver ") + (c.value ? "on" : "off") +
                         " failed: the screen saver is " + (on ? "on" : "off"));
+        break;
+    }
+    case ScriptOp_ExpectNoGLError: {
+        const unsigned error = host.TakeGLError();
+        if (error != 0) {
+            char text[80];
+            std::snprintf(text, sizeof(text), "expect-no-gl-error failed: OpenGL error 0x%04X", error);
+            Fail(c, text);
+        }
         break;
     }
     case ScriptOp_Game: {

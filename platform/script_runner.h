@@ -31,6 +31,8 @@
 //                                focus-gained, minimized or restored
 //   expect-screen-saver on|off   fails unless the display's screen saver is
 //                                allowed (on) or held off (off)
+//   expect-no-gl-error           fails when OpenGL has recorded an error since
+//                                it was last asked (ScriptHost::TakeGLError)
 //   game COMMAND                 the rest of the line, handed to the game
 //                                (ScriptHost::GameCommand); fails when the
 //                                game refuses it
@@ -73,6 +75,7 @@ enum ScriptOp {
     ScriptOp_WaitVariable,    // value2 = most frames, text = name, text2 = wanted text
     ScriptOp_Window,          // value = a ScriptWindowEvent
     ScriptOp_ExpectScreenSaver,  // value = 1 on, 0 off
+    ScriptOp_ExpectNoGLError,
     ScriptOp_Game,            // text = the game's command line
     ScriptOp_Quit,
 };
@@ -124,6 +127,9 @@ public:
     // The text of the layout variable `name` of the deepest active state's
     // screen ("" when it has no such variable or no screen).
     virtual std::string LayoutVariable(const std::string& name) { (void)name; return std::string(); }
+    // The first OpenGL error recorded since the last call (all recorded
+    // errors are taken), 0 when there is none. The default knows no OpenGL.
+    virtual unsigned TakeGLError() { return 0; }
     // Runs a command of the game's own (the words after "game"). True when
     // the game ran it; false with `error` set when it does not know the
     // command or cannot run it now. The default knows none.

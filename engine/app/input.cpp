@@ -214,10 +214,10 @@ void Input::CancelConfigureTrigger() {
     bindings_changed = true;
 }
 
-bool Input::AutoConfigureInput(unsigned max_group, bool force) {
+bool Input::AutoConfigureInput(unsigned max_group, bool force, unsigned min_group) {
     if (!config_dialog)
         config_dialog = new AutoConfigInput(this, layout_loader);
-    if (!config_dialog->Show(max_group, force)) {
+    if (!config_dialog->Show(max_group, force, min_group)) {
         delete config_dialog;
         config_dialog = nullptr;
         return false;
@@ -243,6 +243,7 @@ void Input::Update(float dt) {
     if (config_dialog && !config_dialog->Update(dt)) {
         delete config_dialog;
         config_dialog = nullptr;
+        SaveInputTriggersToSettings();
     }
 
     events_last_frame = events;

@@ -128,11 +128,13 @@ public:
     void CancelConfigureTrigger();
     // A trigger is waiting for its binding.
     bool IsConfiguring() const { return configuring != nullptr; }
-    // Shows the key-configuration dialog for the triggers whose group is below
-    // `max_group`. Without `force` only when one of them has no binding; with
-    // it, all their bindings are cleared first. False when there is nothing to
-    // configure or the dialog's layout cannot be loaded.
-    bool AutoConfigureInput(unsigned max_group, bool force);
+    // Shows the key-configuration dialog for the triggers whose group is at
+    // least `min_group` and below `max_group`. Without `force` only when one
+    // of them has no binding; with it, all their bindings are cleared first.
+    // False when there is nothing to configure or the dialog's layout cannot
+    // be loaded. When the dialog ends, the bindings are written to the
+    // settings (they are saved with them).
+    bool AutoConfigureInput(unsigned max_group, bool force, unsigned min_group = 0);
     // The dialog is shown.
     bool IsConfigDialogShown() const { return config_dialog != nullptr; }
     // A configuration ended since the flag was last cleared.

@@ -24,6 +24,10 @@ public:
     virtual float FinishedValue() const = 0;
     // Sets a layout variable to a text.
     virtual void SetVariable(const char* name, const char* value) = 0;
+    // Evaluates `expression` into a layout variable with the layout's own
+    // expression language ("%%key" gives the translated text of key). A
+    // layout without one (the base) takes the expression as the text.
+    virtual void AssignVariable(const char* name, const char* expression) { SetVariable(name, expression); }
 
     // Master opacity, 1.0 opaque.
     virtual float MasterOpacity() const = 0;

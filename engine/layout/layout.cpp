@@ -127,6 +127,11 @@ void Layout::SetVariable(const char* var_name, const char* value) {
     v->text = value ? value : "";
 }
 
+void Layout::AssignVariable(const char* var_name, const char* expression) {
+    SetVariable(GenerateHashFromString(var_name ? var_name : ""), TString(expression ? expression : ""), false,
+                nullptr);
+}
+
 float Layout::FinishedValue() const {
     Layout* self = const_cast<Layout*>(this);
     return static_cast<float>(std::atof(self->FindVariable(kFinished)->text.c_str()));

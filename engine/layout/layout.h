@@ -79,6 +79,7 @@ public:
     bool Render() override;
     float FinishedValue() const override;
     void SetVariable(const char* name, const char* value) override;
+    void AssignVariable(const char* name, const char* expression) override;
     float MasterOpacity() const override { return master_alpha; }
     void SetMasterOpacity(float opacity) override { master_alpha = opacity; }
     bool IsCompiled() const override { return compiled; }

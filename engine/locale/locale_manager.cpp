@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/app/game_manager.h"
@@ -44,18 +45,14 @@ void LocaleManager::Refresh() {
         manager->RequestLayoutReload();
 }
 
-TString LocaleManager::LanguageFromEnvironment() {
-    const char* value = nullptr;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        value = std::getenv(name);
-        if (value && *value)
-            break;
-        value = nullptr;
-    }
+namespace {
+
+// The language code at the start of a locale name ("de_DE.UTF-8" -> "de"):
+// lower case, letters only, at most 8; "" for "C", "POSIX" and names that do
+// not start with a letter.
+TString CodeOfLocaleName(const char* name, const char* end) {
     TString code;
-    if (!value)
-        return code;
-    for (const char* p = value; *p && code.Length() < 8; ++p) {
+    for (const char* p = name; p < end && *p && code.Length() < 8; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (!std::isalpha(c))
             break;
@@ -67,15 +64,53 @@ TString LocaleManager::LanguageFromEnvironment() {
     return code;
 }
 
+}  // namespace
+
+std::vector<TString> LocaleManager::LanguagesFromEnvironment() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        value = std::getenv(name);
+        if (value && *value)
+            break;
+        value = nullptr;
+    }
+    std::vector<TString> codes;
+    const TString locale_code = value ? CodeOfLocaleName(value, value + std::strlen(value)) : TString();
+    // As with gettext, the list in LANGUAGE counts only when the locale
+    // itself names a language.
+    if (locale_code.IsEmpty())
+        return codes;
+    if (const char* list = std::getenv("LANGUAGE")) {
+        for (const char* p = list; *p;) {
+            const char* end = std::strchr(p, ':');
+            if (!end)
+                end = p + std::strlen(p);
+            const TString code = CodeOfLocaleName(p, end);
+            if (!code.IsEmpty())
+                codes.push_back(code);
+            p = *end ? end + 1 : end;
+        }
+    }
+    codes.push_back(locale_code);
+    return codes;
+}
+
+TString LocaleManager::LanguageFromEnvironment() {
+    const std::vector<TString> codes = LanguagesFromEnvironment();
+    return codes.empty() ? TString() : codes.front();
+}
+
 void LocaleManager::SetDefaultLanguageFromEnvironment(Settings& settings) const {
-    const TString code = LanguageFromEnvironment();
-    if (code.IsEmpty() || !HasLanguage(code.c_str()))
+    for (const TString& code : LanguagesFromEnvironment()) {
+        if (!HasLanguage(code.c_str()))
+            continue;
+        Settings_Value* value = settings.RegisterValue("language", "en");
+        if (!value)
+            return;
+        value->default_value = code;
+        value->value = code;
         return;
-    Settings_Value* value = settings.RegisterValue("language", "en");
-    if (!value)
-        return;
-    value->default_value = code;
-    value->value = code;
+    }
 }
 
 }  // namespace KX

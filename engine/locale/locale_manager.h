@@ -14,6 +14,8 @@
 // Singleton (Access), destroyed at program exit; main thread only.
 #pragma once
 
+#include <vector>
+
 #include "engine/app/app_services.h"
 #include "engine/foundation/tstring.h"
 #include "engine/locale/locale.h"
@@ -47,12 +49,18 @@ public:
     // True when the folder in use has a file for `language`.
     bool HasLanguage(const char* language) const;
 
-    // The language code of the user's locale environment (lower case, letters
-    // only, at most 8), or "" when unset, "C" or "POSIX".
+    // The language codes the user's environment asks for, most wanted first
+    // (lower case, letters only, at most 8 each): the entries of LANGUAGE
+    // (a colon-separated list), then the language of the locale (the first
+    // set of LC_ALL, LC_MESSAGES, LANG). Empty when the locale is unset, "C"
+    // or "POSIX" (LANGUAGE is then ignored, as gettext does).
+    static std::vector<TString> LanguagesFromEnvironment();
+    // The first of LanguagesFromEnvironment, or "".
     static TString LanguageFromEnvironment();
-    // Makes the environment's language the default (and current value) of
-    // "language" in `settings` when a file for it exists; called before the
-    // settings file is read, so a stored choice still wins.
+    // Makes the first language of the environment that has a file the
+    // default (and current value) of "language" in `settings`; nothing when
+    // none has one. Called before the settings file is read, so a stored
+    // choice still wins.
     void SetDefaultLanguageFromEnvironment(Settings& settings) const;
 
 private:

@@ -15,7 +15,9 @@ namespace {
 constexpr const char* kDefaultDifficulty = "1";
 constexpr const char* kDefaultCamera = "0.3";
 constexpr const char* kDefaultMouseSensitivity = "0.5";
-constexpr const char* kDefaultMouseInWindow = "1";
+constexpr const char* kDefaultMouseInWindow = "0";
+// Online scores stay off until the player turns them on.
+constexpr const char* kDefaultUseOnlineScores = "0";
 
 // `text` as a number in [lo, hi]; `fallback` when it is not a number.
 float ReadClamped(const char* text, float lo, float hi, float fallback) {
@@ -44,6 +46,7 @@ void RegisterGameSettings(KX::Settings& settings) {
     // The page the title's update notice links to (https only; empty: the
     // update service's address when that is https).
     settings.RegisterValue(g_update_page_setting, "");
+    settings.RegisterValue(kUseOnlineScoresSetting, kDefaultUseOnlineScores);
 }
 
 int ParseDifficulty(const char* text) {

@@ -31,8 +31,11 @@ struct GameSettings {
     int difficulty = Difficulty_Normal;  // "difficulty": 0..2
     float camera = 0.3f;                 // "camera": how far the camera follows the ball, 0..1
     float mouse_sensitivity = 0.5f;      // "mousesensitivity": 0..1
-    bool mouse_in_window = true;         // "mouseinwindow": capture the pointer in a window too
+    bool mouse_in_window = false;        // "mouseinwindow": capture the pointer in a window too
 };
+
+// The player's choice of online scores ("0" off, "1" on; default off).
+constexpr const char* kUseOnlineScoresSetting = "useonlinescores";
 
 // Registers the game's keys with their defaults (the game's settings hook
 // calls it before the engine registers its own keys).

@@ -10,6 +10,7 @@ enum StateID : int {
     StateID_Intro = 0,         // start-up screen
     StateID_Title = 1,         // main menu
     StateID_Pause = 2,         // options; over the match, its pause variant
+    StateID_Options = 2,       // the same state seen from the menu
     StateID_Highscores = 3,    // sub-state of the title and of game over
     StateID_Achievements = 4,  // sub-state of the title
     StateID_GameOver = 5,      // match panel
@@ -22,6 +23,7 @@ enum StateID : int {
     StateID_Win1p = 12,        // one-player level-won panel
     StateID_LevelSelect = 13,  // one-player level choice
     StateID_Finish = 14,       // every level cleared
+    StateID_Controls = 15,     // the controls and their key configuration; sub-state of options
 };
 
 // The small state tree of the test registry (--test-states); it never

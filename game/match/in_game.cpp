@@ -24,6 +24,7 @@
 #include "game/base/mouse_pointer.h"
 #include "game/rules/ball_speed.h"
 #include "game/screens/highscores.h"
+#include "game/screens/options.h"
 #include "game/rules/levels.h"
 #include "game/base/match_options.h"
 #include "game/match/match_states.h"
@@ -39,6 +40,9 @@ const char* const kTriggerNames[10] = {"input_1p_left",  "input_1p_right", "inpu
                                        "input_1p_down",  "input_1p_laser", "input_2p_left",
                                        "input_2p_right", "input_2p_up",    "input_2p_down",
                                        "input_2p_laser"};
+// The pad triggers' names in their descriptions' locale keys
+// ("input_pad1_left" ...), in the order of the five triggers of a pad.
+const char* const kPadControlNames[5] = {"left", "right", "up", "down", "fire"};
 const char* const kPlayerModelNames[3] = {"vxl_player", "vxl_player2", "ball"};
 const char* const kExtraModelNames[4] = {"extra_slowdown", "extra_glue", "extra_extend",
                                          "extra_multiball"};
@@ -96,8 +100,7 @@ KX::VoxelModel* TakeModel(const char* name, u32 stand_in) {
 
 }  // namespace
 
-InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), levels(nullptr) {
-    KX::Input& in = game_manager->input;
+void RegisterMatchTriggers(KX::Input& in) {
     for (u32 i = 0; i < 10; ++i) {
         char text[40];
         std::snprintf(text, sizeof(text), "%%%%%s", kTriggerNames[i]);
@@ -105,26 +108,41 @@ InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), le
     }
     for (u32 pad = 0; pad < 4; ++pad)
         for (u32 k = 0; k < 5; ++k) {
-            char key[32];
+            char key[32], text[40];
             std::snprintf(key, sizeof(key), "input_pad%u_%u", pad + 1, k);
+            std::snprintf(text, sizeof(text), "%%%%input_pad%u_%s", pad + 1, kPadControlNames[k]);
             in.RegisterInputTrigger(
-                new KX::InputTrigger(kTriggerPadBase + pad * 5 + k, key, key, 2 + pad));
+                new KX::InputTrigger(kTriggerPadBase + pad * 5 + k, key, text, 2 + pad));
         }
+}
+
+InGame::InGame() : KX::GameState(StateID_InGame), players(Players::Access()), levels(nullptr) {
+    RegisterMatchTriggers(game_manager->input);
     if (settings)
         settings_view = std::make_unique<GameSettingsView>(*settings, &CurrentMatchOptions());
-    substates.RegisterState(new PauseScreen(*this));
+    substates.RegisterState(MakePauseScreen());
     GameOver* over = new GameOver(*this);
     over->substates.RegisterState(new Highscores(false));
-    over->substates.RegisterState(new PauseScreen(*this));
+    over->substates.RegisterState(MakePauseScreen());
     substates.RegisterState(over);
     for (MatchPanel* panel : std::initializer_list<MatchPanel*>{new Countdown(*this), new WinLose2p(*this), new Win1p(*this)}) {
         panel->purge_mode = 2;
-        panel->substates.RegisterState(new PauseScreen(*this));
+        panel->substates.RegisterState(MakePauseScreen());
         substates.RegisterState(panel);
     }
     TryAgain* again = new TryAgain(*this);
     again->flags |= KX::GameStateFlag_Modal;
     substates.RegisterState(again);
+}
+
+Options* InGame::MakePauseScreen() {
+    // The pause screen is updated before this state: when it closed in a
+    // frame, the same key must not open it again in that frame.
+    return new Options(true, [this] {
+        pause_just_closed = true;
+        paused_flag = false;
+        SetVariable("paused", "0");
+    });
 }
 
 InGame::~InGame() {
@@ -277,13 +295,48 @@ void InGame::SetVariable(const char* name, const char* value) {
         l->SetVariable(name, value);
 }
 
+bool InGame::RunPaddleCommand(const std::string& command, std::string& error) {
+    // Less than this (field units) is not a move: the paddle's own jitter.
+    constexpr float kPaddleMoveMin = 0.5f;
+    if (seats.empty()) {
+        error = "no paddle: the match has no seat";
+        return false;
+    }
+    const float x = seats[0]->paddle_x;
+    if (command == "paddle mark") {
+        paddle_mark = x;
+        return true;
+    }
+    const bool left = command == "paddle moved left";
+    if (!left && command != "paddle moved right") {
+        error = "the match knows \"paddle mark\", \"paddle moved left\" and \"paddle moved right\"";
+        return false;
+    }
+    const float moved = x - paddle_mark;
+    if (left ? moved < -kPaddleMoveMin : moved > kPaddleMoveMin)
+        return true;
+    char text[96];
+    std::snprintf(text, sizeof(text), "the paddle did not move %s: from %.2f to %.2f", left ? "left" : "right",
+                  static_cast<double>(paddle_mark), static_cast<double>(x));
+    error = text;
+    return false;
+}
+
 bool InGame::RunScriptCommand(const std::string& command, std::string& error) {
+    if (command.compare(0, 7, "paddle ") == 0)
+        return RunPaddleCommand(command, error);
+    if (command == "leave") {
+        // As the pause screen's quit button does.
+        game_manager->ChangeToState(StateID_Title);
+        return true;
+    }
     char verb[16] = {0};
     unsigned count = 0;
     char extra = 0;
     if (std::sscanf(command.c_str(), "%15s %u %c", verb, &count, &extra) != 2 || std::strcmp(verb, "burst") != 0 ||
         count == 0 || count > Level::kColumns * Level::kRows) {
-        error = "the match knows \"burst N\" (N from 1 to " + std::to_string(Level::kColumns * Level::kRows) + ")";
+        error = "the match knows \"burst N\" (N from 1 to " + std::to_string(Level::kColumns * Level::kRows) +
+                "), \"leave\" and \"paddle ...\"";
         return false;
     }
     for (auto& s : seats)
@@ -587,9 +640,17 @@ void InGame::Update(float dt) {
     // Not while the match is being left: the pause would hold the closing
     // shutter still.
     const bool leaving = game_manager->states.ChangePending();
-    if ((frame_command == KX::SpecialCommand_Cancel || frame_command == KX::SpecialCommand_Pause || pause_clicked) &&
-        !pause_closed && !leaving && !(deepest && deepest->id == StateID_TryAgain) &&
-        !(deepest && deepest->id == StateID_Pause) && !active) {
+    // The pause opens over the match and over each of its panels that has
+    // one registered (all but the level shutter); a panel that took Esc
+    // for one of its buttons has consumed the command by now.
+    const bool pause_pressed = pause_key_seen && !pause_key_seen_before;
+    pause_key_seen_before = pause_key_seen;
+    pause_key_seen = false;
+    const bool pause_wanted = frame_command == KX::SpecialCommand_Cancel ||
+                              frame_command == KX::SpecialCommand_Pause || pause_pressed || pause_clicked;
+    const bool pause_possible =
+        !deepest || (deepest->id != StateID_Pause && deepest->substates.FindState(StateID_Pause));
+    if (pause_wanted && pause_possible && !pause_closed && !leaving) {
         paused_flag = true;
         SetVariable("paused", "1");
         // The pause holds this state's layouts still: an opening shutter
@@ -635,6 +696,15 @@ void InGame::Update(float dt) {
     char text[64];
     std::snprintf(text, sizeof(text), "%.0f\n%u\n%u", fps, static_triangles, dynamic_triangles);
     SetVariable("fps", text);
+}
+
+bool InGame::FilterSpecialCommand(KX::SpecialCommand& command) {
+    // A panel's layout takes the frame's command in its update, before this
+    // state's: the pause key is noted on its way in (held, it comes every
+    // frame; Update takes only its first).
+    if (command == KX::SpecialCommand_Pause)
+        pause_key_seen = true;
+    return false;
 }
 
 void InGame::Sleep() {

@@ -23,6 +23,7 @@
 #include "game/match/player_in_game.h"
 
 namespace KX {
+class Input;
 class VoxelModel;
 }  // namespace KX
 
@@ -30,6 +31,7 @@ namespace Zubrik {
 
 class GameSettingsView;
 class Levels;
+class Options;
 class Players;
 class Bot;
 
@@ -38,6 +40,13 @@ class Bot;
 // the keys.
 constexpr u32 kTriggerPadBase = 10;
 constexpr u32 kTriggerCount = kTriggerPadBase + 4 * 5;
+
+// Registers the match's triggers with `input` in id order: the keyboard's
+// (groups 0 and 1, settings keys "input_1p_left" .. "input_2p_laser") and
+// the pads' (group 2 + pad, "input_pad1_0" .. "input_pad4_4"). Each
+// description is "%%" and a locale key ("input_1p_left",
+// "input_pad1_left" ...), so the key configuration shows it translated.
+void RegisterMatchTriggers(KX::Input& input);
 
 class InGame : public KX::GameState, public MatchHost {
 public:
@@ -49,6 +58,8 @@ public:
     void Update(float dt) override;
     void Render() override;
     void Sleep() override;
+    // Notes the pause key (never consumes a command).
+    bool FilterSpecialCommand(KX::SpecialCommand& command) override;
     void OnSettingsLoaded() override;
     void OnSettingsSave() override;
 
@@ -65,8 +76,12 @@ public:
     // Sets a HUD variable of the normal layout (if any).
     void SetVariable(const char* name, const char* value);
     // Runs a command of a scripted run: "burst N" (1 <= N <= 182) makes
-    // every seat lose N bricks at once (PlayerInGame::Burst). True when it
-    // ran; false with `error` set when the command is unknown or malformed.
+    // every seat lose N bricks at once (PlayerInGame::Burst); "leave" ends
+    // the match for the title as the pause's quit button does; "paddle mark"
+    // remembers where the first seat's paddle is, "paddle moved left" and
+    // "paddle moved right" fail unless it has moved that way since. True
+    // when it ran (and held); false with `error` set when the command is
+    // unknown or malformed or its check failed.
     bool RunScriptCommand(const std::string& command, std::string& error);
 
     // --- MatchHost ---------------------------------------------------------
@@ -122,6 +137,11 @@ public:
     u32 triangle_frames = 0;
 
 private:
+    // The "paddle ..." commands of RunScriptCommand.
+    bool RunPaddleCommand(const std::string& command, std::string& error);
+    // The pause screen registered over the match and each of its panels:
+    // the options' pause variant, which ends the match's pause as it closes.
+    Options* MakePauseScreen();
     bool LoadModels();
     void ReleaseModels();
     void DrawFields();
@@ -141,6 +161,9 @@ private:
     KX::SpecialCommand frame_command = 0;
     std::unique_ptr<GameSettingsView> settings_view;  // null without a settings store
     float frame_dt = 0.0f;
+    float paddle_mark = 0.0f;  // the first seat's paddle_x at "paddle mark"
+    bool pause_key_seen = false;         // the pause key came in this frame
+    bool pause_key_seen_before = false;  // ... and in the frame before
     // The display's screen saver is held off: while the match is played
     // (panels and countdown included), not while it is paused.
     void HoldScreenSaver(bool hold);

@@ -76,37 +76,6 @@ void MatchPanel::EndJingle(const char* jingle) {
     music->SetMusicVolume(KX::GenerateHashFromString(kMatchSong), 1.0f);
 }
 
-// --- pause ----------------------------------------------------------------------
-
-PauseScreen::PauseScreen(InGame& m) : MatchPanel(StateID_Pause, m) { flags |= KX::GameStateFlag_PausesParent; }
-
-bool PauseScreen::Enter() {
-    // No exit layout: closing the pause screen gives the match back at once.
-    LoadStdLayouts("layout_enter_sub.xml", "layout_pause.xml", nullptr, nullptr, nullptr);
-    return MatchPanel::Enter();
-}
-
-void PauseScreen::Update(float dt) {
-    KX::GameState::Update(dt);
-    shown += dt;
-    // Esc and the pause key close the screen as they opened it; the layout's
-    // buttons (okay: resume) answer the rest.
-    const KX::SpecialCommand c = Command();
-    const bool quit = Clicked("quit_click");
-    const bool resume = Clicked("resume_click") || c == KX::SpecialCommand_Okay ||
-                        c == KX::SpecialCommand_Cancel || c == KX::SpecialCommand_Pause;
-    if (!quit && !resume)
-        return;
-    match.pause_just_closed = true;
-    match.paused_flag = false;
-    match.SetVariable("paused", "0");
-    // Closed first, so that the match runs (and plays its exit shutter)
-    // while the title screen is on its way.
-    parent->substates.ChangeToState(-1);
-    if (quit)
-        game_manager->ChangeToState(StateID_Title);
-}
-
 // --- try again ---------------------------------------------------------------------
 
 TryAgain::TryAgain(InGame& m) : MatchPanel(StateID_TryAgain, m) {}

@@ -1,12 +1,12 @@
 // The sub-states of a match (Zubrik::InGame): the shutter that restarts a
 // level (TryAgain), the duel's start countdown, the level-won and round
-// panels, game over, and the pause screen.
+// panels and game over. The pause screen is the options' pause variant
+// (game/screens/options.h).
 //
 // Each panel is a layout; its buttons set layout variables that the panel
 // reads once per frame ("nextlevel_click", "continue_click", "quit_click",
-// "play_click", "back_click", "hiscores_click", "resume_click"). The buttons are bound to the
-// okay and cancel keys, so the keyboard and pads answer the panels too; the
-// pause screen also closes on Esc and the pause key itself.
+// "play_click", "back_click", "hiscores_click"). The buttons are bound to the
+// okay and cancel keys, so the keyboard and pads answer the panels too.
 #pragma once
 
 #include "engine/app/game_state.h"
@@ -70,13 +70,6 @@ public:
 
 protected:
     bool fresh = false;
-};
-
-class PauseScreen : public MatchPanel {
-public:
-    explicit PauseScreen(InGame& match);
-    bool Enter() override;
-    void Update(float dt) override;
 };
 
 class TryAgain : public MatchPanel {

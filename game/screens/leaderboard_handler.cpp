@@ -95,6 +95,10 @@ void LeaderBoardHandler::UpdateLoginStatusBySettings(KX::Settings* settings) {
         return;
     Login(!settings->Get(KX::g_online_score_mail).IsEmpty() && !settings->Get(g_username_setting).IsEmpty(),
           settings);
+    // Logged out, the name still names the player's lines in the local
+    // tables.
+    if (leaderboards && !IsLoggedIn())
+        leaderboards->player_name = settings->Get(g_username_setting);
 }
 
 void LeaderBoardHandler::RegisterLeaderboards(KX::GameManager* game_manager) {

@@ -56,7 +56,9 @@ public:
     // Logs in (`login` true) with the settings "username" and
     // "online_score_mail", or out. Without leaderboards: nothing.
     void Login(bool login, KX::Settings* settings);
-    // Logs in when both "online_score_mail" and "username" are set, else out.
+    // Logs in when both "online_score_mail" and "username" are set, else out;
+    // logged out, "username" (empty: "You") names the local lines entered
+    // from then on.
     void UpdateLoginStatusBySettings(KX::Settings* settings);
 
     // Takes the game manager's leaderboards (when it has them) and registers

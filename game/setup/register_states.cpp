@@ -13,9 +13,11 @@
 #include "game/match/in_game.h"
 #include "game/screens/leaderboard_handler.h"
 #include "game/match/match_states.h"
+#include "game/screens/options.h"
 #include "game/screens/placeholder_state.h"
 #include "game/base/state_ids.h"
 #include "game/screens/title.h"
+#include "game/screens/welcome.h"
 
 namespace Zubrik {
 
@@ -26,6 +28,8 @@ void RegisterMenuScreens(KX::GameState& title) {
     title.substates.RegisterState(new Highscores(true));
     title.substates.RegisterState(new Achievements());
     title.substates.RegisterState(new LevelSelect());
+    title.substates.RegisterState(new Options(false));
+    title.substates.RegisterState(new Welcome());
 }
 
 }  // namespace

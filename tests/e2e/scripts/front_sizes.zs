@@ -9,6 +9,13 @@ mouse down left
 wait 2
 mouse up left
 wait-state 1 120
+# The first visit of the title welcomes the player: okay closes it.
+wait-substate 8 120
+wait 40
+key down Return
+wait 2
+key up Return
+wait-substate 1 120
 wait 200
 screenshot title.png
 game gl-check

@@ -8,6 +8,13 @@ key down Space
 wait 2
 key up Space
 wait-state 1 120
+# The first visit of the title welcomes the player: okay closes it.
+wait-substate 8 120
+wait 40
+key down Return
+wait 2
+key up Return
+wait-substate 1 120
 wait 90
 key down Return
 wait 2

@@ -9,6 +9,13 @@ pad 1 down Btn. 1
 wait 2
 pad 1 up Btn. 1
 wait-state 1 120
+# The first visit of the title welcomes the player: okay closes it.
+wait-substate 8 120
+wait 40
+pad 1 down Btn. 1
+wait 2
+pad 1 up Btn. 1
+wait-substate 1 120
 wait 90
 pad 1 down Btn. 1
 wait 2

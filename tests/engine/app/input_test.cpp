@@ -301,3 +301,95 @@ TEST_F(InputTest, AutoConfigureAsksForEachTriggerOfTheGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog's layout, logging what the dialog shows ("name=value").
+class ShownLayout : public KXTest::FakeLayout {
+public:
+    using FakeLayout::FakeLayout;
+    void SetVariable(const char* var, const char* value) override {
+        log->push_back(std::string(var) + "=" + value);
+    }
+};
+KX::StateLayout* LoadShownLayout(const char* file, bool) {
+    g_dialog_log.push_back(file);
+    return new ShownLayout(&g_dialog_log, "dialog");
+}
+
+// A pass covers the groups in [min_group, max_group) only: a pass over the
+// keyboard's groups never clears a pad's binding, and the other way round.
+TEST_F(InputTest, AutoConfigureClearsAndAsksOnlyItsGroups) {
+    InputTrigger* pad = input.RegisterInputTrigger(new InputTrigger(2, "test_pad", "%%pad", 2));
+    pad->mapping = Key(0x30);
+    input.SetLayoutLoader(&LoadShownLayout);
+    const struct {
+        unsigned min_group, max_group;
+        bool left_cleared, right_cleared, pad_cleared;
+        std::vector<std::string> asked;  // descriptions, in order
+    } cases[] = {
+        {0, 2, true, true, false, {"input_desc=%%left", "input_desc=%%right"}},
+        {2, 6, false, false, true, {"input_desc=%%pad"}},
+        {1, 2, false, true, false, {"input_desc=%%right"}},
+        {0, 0xFFFFFFFFu, true, true, true, {"input_desc=%%left", "input_desc=%%right", "input_desc=%%pad"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.min_group) + ".." + std::to_string(c.max_group));
+        left->mapping = Key(0x20);
+        right->mapping = Key(0x22);
+        pad->mapping = Key(0x30);
+        g_dialog_log.clear();
+        ASSERT_TRUE(input.AutoConfigureInput(c.max_group, true, c.min_group));
+        EXPECT_EQ(left->mapping.IsClear(), c.left_cleared);
+        EXPECT_EQ(right->mapping.IsClear(), c.right_cleared);
+        EXPECT_EQ(pad->mapping.IsClear(), c.pad_cleared);
+        // Answer every question with Esc-free keys until the dialog ends.
+        KX::u32 next_key = 0x10;
+        for (int i = 0; i < 400 && input.IsConfigDialogShown(); ++i) {
+            if (input.IsConfiguring()) {
+                Frame({});
+                input.QueueTriggerInput(Key(next_key++));
+            }
+            Frame({});
+        }
+        EXPECT_FALSE(input.IsConfigDialogShown());
+        std::vector<std::string> asked;
+        for (const std::string& line : g_dialog_log)
+            if (line.rfind("input_desc=", 0) == 0)
+                asked.push_back(line);
+        EXPECT_EQ(asked, c.asked);
+        for (const InputTrigger* t : {left, right, pad})
+            EXPECT_FALSE(t->mapping.IsClear()) << t->settings_key.c_str() << ": asked and bound, or not asked";
+    }
+    input.SetLayoutLoader(nullptr);
+}
+
+// A click ends a pass early: the trigger being asked for and those not yet
+// asked for get their old bindings back; what was bound stays.
+TEST_F(InputTest, AClickEndsThePassAndKeepsTheOldBindingsOfTheRest) {
+    KX::viewport[0] = KX::viewport[1] = 0;
+    KX::viewport[2] = 200;
+    KX::viewport[3] = 100;
+    InputTrigger* third = input.RegisterInputTrigger(new InputTrigger(2, "test_third", "%%third", 0));
+    third->mapping = Key(0x31);
+    input.SetLayoutLoader(&LoadFakeLayout);
+    ASSERT_TRUE(input.AutoConfigureInput(2, true, 0));
+    for (int i = 0; i < 40 && !input.IsConfiguring(); ++i)
+        Frame({});
+    ASSERT_TRUE(input.IsConfiguring());
+    Frame({});
+    input.QueueTriggerInput(Key(0x13));  // left gets a new key
+    for (int i = 0; i < 5 && !input.IsConfiguring(); ++i)
+        Frame({});
+    ASSERT_TRUE(input.IsConfiguring()) << "now asking for right";
+    input.QueueTouchInput(KX::TouchInput{10.0f, 10.0f, KX::TouchPhase_Pressed, 0.0, 1});
+    for (int i = 0; i < 60 && input.IsConfigDialogShown(); ++i)
+        Frame({});
+    EXPECT_FALSE(input.IsConfigDialogShown());
+    EXPECT_EQ(left->mapping.key, 0x13u);
+    EXPECT_EQ(right->mapping.key, 0x22u) << "asked for, not answered: the old key";
+    EXPECT_EQ(third->mapping.key, 0x31u) << "never asked for: the old key";
+    input.SetLayoutLoader(nullptr);
+}
+
+}  // namespace

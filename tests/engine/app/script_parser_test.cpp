@@ -38,6 +38,7 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
         "window restored\n"
         "expect-screen-saver off\n"
         "expect-screen-saver on\n"
+        "expect-no-gl-error\n"
         "game burst 3\n"
         "  quit  \n";
     ASSERT_TRUE(KX::ParseScript(text, script, error)) << error;
@@ -73,8 +74,9 @@ TEST(ScriptParserTest, ReadsEveryCommand) {
         {KX::ScriptOp_Window, 22, KX::ScriptWindowEvent_Restored, 0, ""},
         {KX::ScriptOp_ExpectScreenSaver, 23, 0, 0, ""},
         {KX::ScriptOp_ExpectScreenSaver, 24, 1, 0, ""},
-        {KX::ScriptOp_Game, 25, 0, 0, "burst 3"},
-        {KX::ScriptOp_Quit, 26, 0, 0, ""},
+        {KX::ScriptOp_ExpectNoGLError, 25, 0, 0, ""},
+        {KX::ScriptOp_Game, 26, 0, 0, "burst 3"},
+        {KX::ScriptOp_Quit, 27, 0, 0, ""},
     };
     ASSERT_EQ(script.commands.size(), sizeof(kExpected) / sizeof(kExpected[0]));
     for (std::size_t i = 0; i < script.commands.size(); ++i) {
@@ -144,6 +146,7 @@ TEST(ScriptParserTest, ABadLineIsNamedWithItsReasonAndNothingIsKept) {
         {"wait-var name0", "\"wait-var\" needs a variable name"},
         {"wait-var name0 -1 Ada", "\"wait-var\" needs a variable name"},
         {"expect-screen-saver", "needs \"on\" or \"off\""},
+        {"expect-no-gl-error now", "takes nothing after it"},
         {"expect-screen-saver maybe", "needs \"on\" or \"off\""},
         {"game", "\"game\" needs a command for the game"},
         {"quit now", "takes no argument"},

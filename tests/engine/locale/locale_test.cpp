@@ -219,9 +219,10 @@ TEST_F(LocaleManagerTest, UnusableFilesAreReportedOnce) {
 // Sets (or unsets, for null) the three locale variables for one scope.
 class ScopedLocaleEnvironment {
 public:
-    ScopedLocaleEnvironment(const char* all, const char* messages, const char* lang) {
-        const char* values[3] = {all, messages, lang};
-        for (int i = 0; i < 3; ++i) {
+    ScopedLocaleEnvironment(const char* all, const char* messages, const char* lang,
+                            const char* language = nullptr) {
+        const char* values[4] = {all, messages, lang, language};
+        for (int i = 0; i < 4; ++i) {
             const char* old = std::getenv(kNames[i]);
             had[i] = old != nullptr;
             saved[i] = old ? old : "";
@@ -232,7 +233,7 @@ public:
         }
     }
     ~ScopedLocaleEnvironment() {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             if (had[i])
                 setenv(kNames[i], saved[i].c_str(), 1);
             else
@@ -241,9 +242,9 @@ public:
     }
 
 private:
-    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    bool had[3] = {};
-    std::string saved[3];
+    static constexpr const char* kNames[4] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    bool had[4] = {};
+    std::string saved[4];
 };
 
 TEST(LocaleEnvironmentTest, LanguageCodeFromTheEnvironment) {
@@ -267,6 +268,27 @@ TEST(LocaleEnvironmentTest, LanguageCodeFromTheEnvironment) {
         ScopedLocaleEnvironment env(c.all, c.messages, c.lang);
         EXPECT_STREQ(KX::LocaleManager::LanguageFromEnvironment().c_str(), c.expected);
     }
+    // LANGUAGE: its entries first, in order, then the locale's language;
+    // ignored under a "C" locale.
+    const struct {
+        const char* lang;
+        const char* language;
+        const char* expected;  // the codes joined by ","
+    } lists[] = {
+        {"en_US.UTF-8", "fr_FR:de", "fr,de,en"},
+        {"en_US.UTF-8", "", "en"},
+        {"en_US.UTF-8", "::es", "es,en"},
+        {"C.UTF-8", "de", ""},
+        {nullptr, "de", ""},
+    };
+    for (const auto& c : lists) {
+        SCOPED_TRACE(c.expected);
+        ScopedLocaleEnvironment env(nullptr, nullptr, c.lang, c.language);
+        std::string joined;
+        for (const KX::TString& code : KX::LocaleManager::LanguagesFromEnvironment())
+            joined += (joined.empty() ? "" : ",") + std::string(code.c_str());
+        EXPECT_EQ(joined, c.expected);
+    }
 }
 
 TEST_F(LocaleManagerTest, FirstRunDefaultFollowsTheEnvironmentWhenAFileExists) {
@@ -276,16 +298,24 @@ TEST_F(LocaleManagerTest, FirstRunDefaultFollowsTheEnvironmentWhenAFileExists) {
     KX::Settings_Value* value = settings->RegisterValue("language", "en");
     ASSERT_NE(value, nullptr);
     const std::string saved_default = value->default_value.c_str();
-    struct Case {
+    struct LanguageCase {
         const char* lang;
+        const char* language;
         const char* expected;
     };
-    const Case cases[] = {{"de_DE.UTF-8", "de"}, {"fr_FR.UTF-8", "en"}, {"C", "en"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lang);
+    const LanguageCase cases[] = {
+        {"de_DE.UTF-8", nullptr, "de"},
+        {"fr_FR.UTF-8", nullptr, "en"},  // no file for French here
+        {"C", nullptr, "en"},
+        {"fr_FR.UTF-8", "fr:de:en", "de"},  // the first of the list with a file
+        {"en_GB.UTF-8", "de_AT", "de"},     // the list before the locale
+        {"C", "de", "en"},                  // a "C" locale ignores the list
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " / " + (c.language ? c.language : "-"));
         value->default_value = "en";
         value->value = "en";
-        ScopedLocaleEnvironment env(nullptr, nullptr, c.lang);
+        ScopedLocaleEnvironment env(nullptr, nullptr, c.lang, c.language);
         manager.SetDefaultLanguageFromEnvironment(*settings);
         EXPECT_STREQ(value->default_value.c_str(), c.expected);
         EXPECT_STREQ(settings->Get("language").c_str(), c.expected);

@@ -148,7 +148,10 @@ TEST(GameOnline, AMatchFromTheTitleRegistersAndPostsTheScore) {
     FILE* f = std::fopen(list_script.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fprintf(f,
-                 "wait 10\nkey down Space\nwait 2\nkey up Space\nwait-state 1 120\nwait 90\n"
+                 "wait 10\nkey down Space\nwait 2\nkey up Space\nwait-state 1 120\n"
+                 // Every run welcomes the player first; once it has faded
+                 // in, Return closes the welcome screen.
+                 "wait-substate 8 120\nwait 40\nkey down Return\nwait 2\nkey up Return\nwait-substate 1 120\nwait 60\n"
                  "mouse move 654 334\nwait 3\nmouse down left\nwait 3\nmouse up left\nwait-substate 3 60\n"
                  "wait-var rank0 60 1.\nwait-var name0 60 Zubrik\n"
                  // The screen takes no input while its 0.3 s fade-in plays
@@ -190,6 +193,7 @@ TEST(GameOnline, TheTitleShowsTheUpdateNotice) {
     ASSERT_NE(nullptr, f);
     std::fprintf(f,
                  "wait 10\nkey down Space\nwait 2\nkey up Space\nwait-state 1 120\n"
+                 "wait-substate 8 120\nwait 40\nkey down Return\nwait 2\nkey up Return\nwait-substate 1 120\n"
                  "wait-var update_shown 120 1\nwait-var update_link 0 1\n"
                  "wait-var update_text 0 A new version is available\nwait 60\nscreenshot %s/notice.png\n"
                  "game gl-check\nquit\n",
