@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/foundation/parse_number.h"
 #include "server/http_front.h"
 #include "server/score_service.h"
 #include "server/score_store.h"
@@ -66,13 +67,11 @@ struct Options {
 
 void Fail(const std::string& message) { std::fprintf(stderr, "zubrik-score-server: %s\n", message.c_str()); }
 
+// `text` as an unsigned number of at most `max` (KX::ParseUnsigned's rules:
+// digits only, no sign, no white space); `out` is unchanged when refused.
 bool ParseUnsigned(const char* text, unsigned long max, unsigned& out) {
-    if (!text || !*text || text[0] == '-')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno || *end || value > max)
+    unsigned long value = 0;
+    if (!KX::ParseUnsigned(text, max, value))
         return false;
     out = static_cast<unsigned>(value);
     return true;

@@ -38,8 +38,9 @@ public:
     virtual void WakeUp() = 0;
     // Master volume factor 0..1.
     virtual void SetMasterVolume(float volume) = 0;
-    // Re-reads the volume setting ("sound").
-    virtual void UpdateVolume() = 0;
+    // The volume setting ("sound", 0..1) as the settings store read it; the
+    // effects play at it times the master volume.
+    virtual void SetSettingVolume(float volume) = 0;
     // The sound resource `name`, activated; null when it does not exist.
     // The sound stays valid while the resource lives.
     virtual Sound* ActivateSoundResource(const char* name) = 0;
@@ -73,8 +74,9 @@ public:
     virtual void Sleep() = 0;
     virtual void WakeUp() = 0;
     virtual void SetMasterVolume(float volume) = 0;
-    // Re-reads the volume setting ("music").
-    virtual void UpdateVolume() = 0;
+    // The volume setting ("music", 0..1) as the settings store read it; the
+    // songs play at it times the master volume and their own share.
+    virtual void SetSettingVolume(float volume) = 0;
     // Makes the music resource whose identifier is `id` (the hash of its
     // name) known, ready to play, without starting it; it stays known until
     // ClearSongs. Returns `id`, or 0 when no such resource exists or its

@@ -422,15 +422,13 @@ void GameManager::OnLanguage() {
 }
 
 void GameManager::OnSoundVolume(float volume) {
-    (void)volume;  // the sound service reads the quick-access volume itself
     if (services.sound)
-        services.sound->UpdateVolume();
+        services.sound->SetSettingVolume(volume);
 }
 
 void GameManager::OnMusicVolume(float volume) {
-    (void)volume;
     if (services.music)
-        services.music->UpdateVolume();
+        services.music->SetSettingVolume(volume);
 }
 
 // --- services ------------------------------------------------------------------

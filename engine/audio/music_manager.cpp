@@ -32,6 +32,7 @@ u32 MusicManager::ActivateMusicResource(u32 id) {
         return 0;
     song->ApplyParameters(descriptor->parameters, kResourceParameterSlots);
     song->file_name = descriptor->file_name;
+    song->setting_volume = setting_volume;
     song->Create();
     if (!songs.Add(song)) {
         song->Release();
@@ -90,10 +91,16 @@ void MusicManager::SetMasterVolume(float volume) {
     UpdateVolume();
 }
 
+void MusicManager::SetSettingVolume(float volume) {
+    setting_volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    UpdateVolume();
+}
+
 void MusicManager::UpdateVolume() {
-    // Each song's gain re-reads the "music" setting.
-    for (Song* s : songs)
+    for (Song* s : songs) {
+        s->setting_volume = setting_volume;
         s->SetVolume(master_volume * s->mix);
+    }
 }
 
 void MusicManager::Sleep() {

@@ -53,13 +53,16 @@ public:
     void SetMusicVolume(u32 id, float volume) override;
     void ClearSongs() override;
     void SetMasterVolume(float volume) override;
-    void UpdateVolume() override;
+    void SetSettingVolume(float volume) override;
+    // Every song's gain again: master volume, its share, the setting.
+    void UpdateVolume();
     void Sleep() override;
     void WakeUp() override;
     void Update() override;
 
     Array<Song*, DeletePolicy_Release> songs;
     float master_volume = 1.0f;
+    float setting_volume = 1.0f;  // the "music" setting, 0..1
 
 private:
     Resources* resources;

@@ -9,7 +9,6 @@
 
 #include "engine/foundation/files.h"
 #include "engine/foundation/hash.h"
-#include "engine/foundation/settings.h"
 #include "engine/foundation/resource_parameter.h"
 
 namespace KX {
@@ -75,7 +74,7 @@ Song_OpenAL::~Song_OpenAL() {
     delete[] decode_buffer;
 }
 
-float Song_OpenAL::Gain() const { return Clamp01(volume * Settings::Access()->music_volume); }
+float Song_OpenAL::Gain() const { return Clamp01(volume * setting_volume); }
 
 long Song_OpenAL::StreamRead(char*, int, int&) { return -1; }
 

@@ -20,7 +20,8 @@
 // as if the file had ended. A song's file is
 // opened only when it is a regular file (a FIFO or a device never blocks).
 //
-// Gains: `volume` times the "music" setting, clamped to 0..1.
+// Gains: `volume` times `setting_volume` (the "music" setting, which the
+// music manager hands on), clamped to 0..1.
 //
 // Lifetime: songs are reference counted; the music manager holds one
 // reference per song it created. Main thread only.
@@ -64,6 +65,7 @@ public:
     bool loop = true;
     bool rewind = false;     // every stop returns to the beginning
     float volume = 1.0f;
+    float setting_volume = 1.0f;  // the "music" setting, 0..1
     float mix = 1.0f;        // the song's own share 0..1 (MusicService::SetMusicVolume)
     bool playing = false;    // should be audible
     bool was_playing = false;

@@ -7,7 +7,6 @@
 #include <AL/alext.h>
 
 #include "engine/foundation/hash.h"
-#include "engine/foundation/settings.h"
 #include "engine/resources/resources.h"
 
 namespace KX {
@@ -183,8 +182,13 @@ void SoundManager::SetMasterVolume(float volume) {
     UpdateVolume();
 }
 
+void SoundManager::SetSettingVolume(float volume) {
+    setting_volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    UpdateVolume();
+}
+
 void SoundManager::UpdateVolume() {
-    SoundLine::master_volume = master_volume * Settings::Access()->sound_volume;
+    SoundLine::master_volume = master_volume * setting_volume;
     ApplyVolumes();
 }
 

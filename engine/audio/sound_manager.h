@@ -79,7 +79,9 @@ public:
     void PlaySoundAt(u32 id, const Vector3D<float>& position) override { Play(id, &position); }
     void StopSound(u32 id) override { Stop(id); }
     void SetMasterVolume(float volume) override;
-    void UpdateVolume() override;
+    void SetSettingVolume(float volume) override;
+    // The effects' master gain again: master volume times the setting.
+    void UpdateVolume();
     void ClearSounds() override;
     void Sleep() override;
     void WakeUp() override;
@@ -92,6 +94,7 @@ public:
     u32 start_count = 0;  // effects started so far (SoundLine::started)
     Array<Sound*, DeletePolicy_Release> sounds;
     float master_volume = 1.0f;
+    float setting_volume = 1.0f;  // the "sound" setting, 0..1
 
 private:
     void ApplyVolumes();

@@ -725,8 +725,8 @@ void InGame::Render() {
 }
 
 void InGame::DrawFields() {
-    const int w = game_manager->display_width > 0 ? game_manager->display_width : 1024;
-    const int h = game_manager->display_height > 0 ? game_manager->display_height : 768;
+    const int w = game_manager->DrawableWidth();
+    const int h = game_manager->DrawableHeight();
     // The clear honours the scissor test, which the panels drawn last frame
     // may have left on: off first, so that the whole window is cleared.
     RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);

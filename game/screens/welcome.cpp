@@ -11,14 +11,6 @@
 
 namespace Zubrik {
 
-bool Welcome::TakePending() {
-    // Process-wide by design: one welcome per run of the program.
-    static bool pending = true;
-    const bool was = pending;
-    pending = false;
-    return was;
-}
-
 Welcome::Welcome() : KX::GameState(StateID_Welcome) {
     flags |= KX::GameStateFlag_Modal;
     substates.RegisterState(new Login());

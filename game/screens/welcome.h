@@ -21,10 +21,6 @@ public:
     bool Enter() override;
     void Update(float dt) override;
     void Exit() override;
-
-    // True once per run: the first caller (the title, on its first visit)
-    // opens the welcome screen, later callers do not.
-    static bool TakePending();
 };
 
 }  // namespace Zubrik

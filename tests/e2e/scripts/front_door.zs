@@ -35,17 +35,29 @@ key up Return
 wait-state 7 240
 wait 120
 game gl-check
-# Esc pauses; the pause panel's quit button (right) ends the match.
+# Esc pauses; the pause's Quit button ends the match.
 key down Esc
 wait 1
 key up Esc
 wait-substate 2 60
 wait 30
-mouse move 622 454
-wait 3
-mouse down left
-wait 3
-mouse up left
+# The pause's buttons sit in its bottom row: up enters it at Resume,
+# right twice reaches Quit, Return presses it.
+key down Cursor Up
+wait 2
+key up Cursor Up
+wait 2
+key down Cursor Right
+wait 2
+key up Cursor Right
+wait 2
+key down Cursor Right
+wait 2
+key up Cursor Right
+wait 2
+key down Return
+wait 2
+key up Return
 wait-state 1 240
 wait 60
 screenshot title_again.png

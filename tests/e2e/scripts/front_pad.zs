@@ -48,13 +48,17 @@ wait 2
 pad 1 up Btn. 1
 wait-state 7 240
 wait 120
-# The start button pauses; the first move focuses Resume, the second the
-# quit button, which ends the match.
+# The start button pauses; up enters the pause's bottom row at Resume,
+# right twice reaches Quit, which ends the match.
 pad 1 down Play
 wait 2
 pad 1 up Play
 wait-substate 2 60
 wait 30
+pad 1 down Up
+wait 2
+pad 1 up Up
+wait 2
 pad 1 down Right
 wait 2
 pad 1 up Right

@@ -50,9 +50,22 @@ wait 2
 key up Esc
 wait-substate 2 60
 wait 30
-mouse move 622 454
-mouse down left
+# The pause's buttons sit in its bottom row: up enters it at Resume,
+# right twice reaches Quit, Return presses it.
+key down Cursor Up
 wait 2
-mouse up left
+key up Cursor Up
+wait 2
+key down Cursor Right
+wait 2
+key up Cursor Right
+wait 2
+key down Cursor Right
+wait 2
+key up Cursor Right
+wait 2
+key down Return
+wait 2
+key up Return
 wait-state 1 240
 quit

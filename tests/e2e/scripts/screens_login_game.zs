@@ -47,7 +47,8 @@ wait 40
 expect-substate 3
 # The bot's score on level 1 (seed 5) ranks fourth, after three of the
 # table's default lines.
-wait-var name3 30 4.  Jasper
+wait-var rank3 30 4.
+wait-var name3 30 Jasper
 screenshot highscores.png
 expect-no-gl-error
 quit

@@ -57,10 +57,12 @@ key down Esc
 wait 1
 key up Esc
 wait 40
-# Play opens level select, whose okay starts level 1.
-key down Return
-wait 1
-key up Return
+# Play (clicked: the Options button still has the focus) opens level
+# select, whose okay starts level 1.
+mouse move 370 272
+mouse down left
+wait 2
+mouse up left
 wait-substate 13 120
 wait 30
 key down Return

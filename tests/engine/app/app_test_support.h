@@ -154,7 +154,7 @@ public:
     void Sleep() override { log->push_back("sound.sleep"); }
     void WakeUp() override { log->push_back("sound.wakeup"); }
     void SetMasterVolume(float) override {}
-    void UpdateVolume() override { log->push_back("sound.volume"); }
+    void SetSettingVolume(float) override { log->push_back("sound.volume"); }
     KX::Sound* ActivateSoundResource(const char* name) override {
         for (const std::string& known : available)
             if (known == name)
@@ -175,7 +175,7 @@ public:
     void Sleep() override { log->push_back("music.sleep"); }
     void WakeUp() override { log->push_back("music.wakeup"); }
     void SetMasterVolume(float) override {}
-    void UpdateVolume() override { log->push_back("music.volume"); }
+    void SetSettingVolume(float) override { log->push_back("music.volume"); }
     KX::u32 ActivateMusic(KX::u32 id) override { return id; }
     void PlayMusic(KX::u32) override {}
     void StopMusic(KX::u32, bool) override {}

@@ -159,8 +159,7 @@ TEST_F(MusicManagerTest, VolumesSleepAndWakeUp) {
     music.Play(id);
     Pump(music, 0.4, [] { return false; });
     // The "music" setting changes the gain at once.
-    KX::Settings::Access()->Set("music", "0.25");
-    music.UpdateVolume();
+    music.SetSettingVolume(0.25f);
     Pump(music, 0.4, [] { return false; });
     // Sleep and wake up: a playing song goes on, a paused one stays paused.
     music.Sleep();
@@ -173,8 +172,7 @@ TEST_F(MusicManagerTest, VolumesSleepAndWakeUp) {
     music.WakeUp();
     EXPECT_FALSE(song->playing);
     // Setting 0: silence from here on.
-    KX::Settings::Access()->Set("music", "0");
-    music.UpdateVolume();
+    music.SetSettingVolume(0.0f);
     music.Play(id);
     Pump(music, 0.3, [] { return false; });
     music.ClearSongs();

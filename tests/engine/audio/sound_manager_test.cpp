@@ -47,10 +47,13 @@ protected:
 
     // Plays each of `names` in turn (each after the one before has ended) on
     // a fresh device, with silence before the first, and reads what it wrote.
-    Capture PlayInTurn(const std::vector<const char*>& names) {
+    // Plays the effects one after another under the "sound" setting
+    // `setting` (what the settings listener hands on).
+    Capture PlayInTurn(const std::vector<const char*>& names, float setting = 1.0f) {
         KX::SoundManager sounds(&registry);
         EXPECT_TRUE(sounds.Init());
         sounds.SetMasterVolume(1.0f);
+        sounds.SetSettingVolume(setting);
         Wait(0.1);
         for (const char* name : names) {
             const KX::u32 id = sounds.ActivateSoundResource(GenerateHashFromString(name));
@@ -105,8 +108,7 @@ TEST_F(SoundManagerTest, LevelFollowsEffectVolumeAndSetting) {
     Wait(0.05);
     for (int step = 0; step < 3; ++step) {
         if (step == 2) {
-            KX::Settings::Access()->Set("sound", "0.25");
-            sounds.UpdateVolume();  // what the settings listener does
+            sounds.SetSettingVolume(0.25f);  // what the settings listener does
         }
         sounds.Play(step == 1 ? half : full);
         WaitForSilence(sounds, 3.0);
@@ -135,8 +137,7 @@ TEST_F(SoundManagerTest, LevelFollowsEffectVolumeAndSetting) {
 TEST_F(SoundManagerTest, SoundSettingZeroIsSilent) {
     Write("tone.wav", KXTest::MakeWave(KXTest::Tone(1000, kCaptureRate, 0.2, 0.9), kCaptureRate, 1));
     Describe(R"(<res><sounds><item value="tone.wav"/></sounds></res>)");
-    KX::Settings::Access()->Set("sound", "0");
-    const Capture c = PlayInTurn({"tone"});
+    const Capture c = PlayInTurn({"tone"}, 0.0f);
     ASSERT_GT(c.Frames(), static_cast<size_t>(0.2 * kCaptureRate));
     EXPECT_EQ(c.Peak(0, c.Frames()), 0);
 }

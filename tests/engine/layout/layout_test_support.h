@@ -28,7 +28,7 @@ public:
     void Sleep() override {}
     void WakeUp() override {}
     void SetMasterVolume(float v) override { volume = v; }
-    void UpdateVolume() override {}
+    void SetSettingVolume(float) override {}
     KX::Sound* ActivateSoundResource(const char*) override { return nullptr; }
     KX::u32 ActivateSound(KX::u32 id) override { return id; }
     void PlaySound(KX::u32 id) override { log->push_back("sound " + Id(id)); }
@@ -44,7 +44,7 @@ public:
     void Sleep() override {}
     void WakeUp() override {}
     void SetMasterVolume(float v) override { volume = v; }
-    void UpdateVolume() override {}
+    void SetSettingVolume(float) override {}
     KX::u32 ActivateMusic(KX::u32 id) override { return id; }
     void PlayMusic(KX::u32 id) override { log->push_back("music " + Id(id)); }
     void StopMusic(KX::u32 id, bool) override { log->push_back("stop " + Id(id)); }

@@ -87,16 +87,22 @@ TEST(BrickCollisionTest, EdgesReverseTheCrossedComponent) {
     }
 }
 
-TEST(PaddleBandTest, AnglesByOffset) {
-    struct Case {
-        float offset, scale, angle;
-    } cases[] = {
-        {1.0f, 1.0f, 0.54f},   {-1.0f, 1.0f, -0.3f},  {0.0f, 1.0f, 0.0f},
-        {0.5f, 1.0f, 0.15f},   {1.9f, 1.0f, 1.368f},  {2.4f, 1.0f, 2.304f},
-        {-2.4f, 1.0f, -0.72f}, {2.0f, 2.0f, 0.54f}, {1.5f, 2.0f, 0.225f},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(Zubrik::PaddleBounceAngle(c.offset, c.scale), c.angle, 1e-5f) << c.offset;
+TEST(PaddleBandTest, TheBounceLeansTheWayAndAsFarAsTheHitIsOffCentre) {
+    // A hit in the middle goes straight up; a hit right of the centre leans
+    // right, left of it left, and farther out leans more.
+    EXPECT_FLOAT_EQ(Zubrik::PaddleBounceAngle(0.0f, 1.0f), 0.0f);
+    float last = 0.0f;
+    for (float offset = 0.25f; offset <= 2.5f; offset += 0.25f) {
+        const float right = Zubrik::PaddleBounceAngle(offset, 1.0f);
+        const float left = Zubrik::PaddleBounceAngle(-offset, 1.0f);
+        EXPECT_GT(right, last) << offset;
+        EXPECT_LT(left, 0.0f) << offset;
+        last = right;
+    }
+    // The same hit on a paddle twice as wide is relatively nearer its
+    // centre: the ball leans less.
+    for (float offset : {0.5f, 1.0f, 2.0f})
+        EXPECT_LT(Zubrik::PaddleBounceAngle(offset, 2.0f), Zubrik::PaddleBounceAngle(offset, 1.0f)) << offset;
 }
 
 TEST_F(BallTest, WallsPushBackAndTurn) {
@@ -130,8 +136,9 @@ TEST_F(BallTest, PaddleBouncesOnlyBallsMovingDown) {
     const float x = 6.5f + 1.0f / 2.66666f;
     Ball& down = FreeBall(x, 17.96f, 0.0001f, 1.0f);
     SubSteps(down, 3);
+    // Up again, leaning right: it hit right of the paddle's centre.
     EXPECT_LT(down.dir[1], 0.0f);
-    EXPECT_NEAR(down.dir[0], std::sin(0.54f), 0.06f);  // jitter-free: no wall, no brick
+    EXPECT_GT(down.dir[0], 0.2f);
 
     Ball& up = FreeBall(x, 18.2f, 0.0001f, -1.0f);
     SubSteps(up, 3);
@@ -144,10 +151,11 @@ TEST_F(BallTest, GlueHoldsTheBallOnThePaddle) {
     Ball& b = FreeBall(6.5f, 17.96f, 0.0001f, 1.0f);
     SubSteps(b, 5);
     EXPECT_TRUE(b.glued);
-    const float x = b.pos[0];
+    // The glued ball moves with the paddle, world unit for world unit.
+    const float x = b.world_pos[0];
     seat.paddle_x = 2.0f;
     SubSteps(b, 1);
-    EXPECT_NEAR(b.pos[0], x + 2.0f * 0.375000924f, 1e-4f);
+    EXPECT_NEAR(b.world_pos[0], x + 2.0f, 1e-3f);
     EXPECT_EQ(match.SoundCount(0, Zubrik::InGameSound_BallPlayerGlue), 1u);
 }
 

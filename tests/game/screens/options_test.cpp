@@ -260,13 +260,6 @@ TEST_F(ScreenTest, TheLoginNameNamesTheLocalLines) {
         << Lines(*boards->GetTableByID(0));
 }
 
-TEST(WelcomeTest, IsPendingOncePerRun) {
-    // Nothing else in this program asks for it.
-    EXPECT_TRUE(Zubrik::Welcome::TakePending());
-    EXPECT_FALSE(Zubrik::Welcome::TakePending());
-    EXPECT_FALSE(Zubrik::Welcome::TakePending());
-}
-
 TEST(LanguagesTest, OfferedLanguages) {
     for (const char* code : {"en", "de", "fr", "es"})
         EXPECT_TRUE(Zubrik::IsOfferedLanguage(code)) << code;
