@@ -187,6 +187,13 @@ bool InGame::Enter() {
     DisarmLaunch();
     had_substate = false;
     const MatchOptions& options = CurrentMatchOptions();
+    // A match asked for on the command line cannot be played from a missing
+    // or sealed catalogue (Levels has said why): the run ends with a failure
+    // rather than reporting a level cleared at once.
+    if (options.StartsMatch() && !levels->Problem().empty()) {
+        game_manager->EndWithFault(kNoLevelsExitStatus);
+        return false;
+    }
     num_players = players->num_players == 2 ? 2 : 1;
     if (num_players == 2) {
         saved_level = levels->current_level;

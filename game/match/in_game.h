@@ -48,6 +48,10 @@ constexpr u32 kTriggerCount = kTriggerPadBase + 4 * 5;
 // "input_pad1_left" ...), so the key configuration shows it translated.
 void RegisterMatchTriggers(KX::Input& input);
 
+// The exit status of a run from the command line (--play, --players) whose
+// level catalogue is missing, empty or sealed.
+constexpr int kNoLevelsExitStatus = 3;
+
 class InGame : public KX::GameState, public MatchHost {
 public:
     InGame();

@@ -26,10 +26,10 @@ u32 LevelChecksumMix(u32 x) {
 namespace {
 
 // Reads a whole file given by a complete path; empty on failure.
-bool ReadWhole(const std::string& path, std::vector<unsigned char>& out) {
+bool ReadWhole(const std::string& path, std::vector<unsigned char>& out, KX::TString* reason = nullptr) {
     unsigned char* data = nullptr;
     unsigned size = 0;
-    if (!KX::LoadFile(path.c_str(), data, size, KX::PathID::AsIs, true))
+    if (!KX::LoadFile(path.c_str(), data, size, KX::PathID::AsIs, true, reason))
         return false;
     out.assign(data, data + size);
     delete[] data;
@@ -163,12 +163,19 @@ void Levels::RefreshInfo() {
     expected_checksum = 0;
     computed_checksum = 0;
     sealed = false;
+    problem.clear();
     std::vector<unsigned char> file;
     bool parsed = false;
-    if (ReadWhole(folder + "levels.xml", file)) {
+    const std::string list = folder + "levels.xml";
+    KX::TString reason;
+    if (ReadWhole(list, file, &reason)) {
         KX::TString text(reinterpret_cast<const char*>(file.data()), static_cast<u32>(file.size()));
         if (KX::TextCrypt::DeCrypt(text))
             parsed = Parse(text.c_str());
+        if (!parsed || levels.size() < 2)
+            problem = "the level catalogue " + list + " holds no levels";
+    } else {
+        problem = "cannot read the level catalogue " + list + ": " + reason.c_str();
     }
     for (LevelInfo* l : levels)
         l->LoadInfo(folder);
@@ -181,7 +188,11 @@ void Levels::RefreshInfo() {
         sealed = true;
         for (LevelInfo* l : levels)
             l->MakeUnplayable();
+        if (problem.empty())
+            problem = "the level catalogue " + list + " does not match its checksum: every level is sealed";
     }
+    if (!problem.empty())
+        std::fprintf(stderr, "zubrik: %s\n", problem.c_str());
     if (current_level >= Count())
         current_level = 1;
     BuildPreview();

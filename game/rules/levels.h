@@ -94,6 +94,12 @@ public:
     // two entries or an unreadable list).
     u32 ComputedChecksum() const { return computed_checksum; }
     bool Sealed() const { return sealed; }
+    // Why the catalogue cannot be played as it is, in a sentence naming its
+    // file ("cannot read …: reason", "… holds no levels", "… does not match
+    // its checksum: every level is sealed"); empty when it is fine. Each
+    // RefreshInfo also writes it to standard error, so a broken installation
+    // is never silent.
+    const std::string& Problem() const { return problem; }
 
     bool DoStartElement(const KX::TString& name, const KX::StringPairs& attributes) override;
 
@@ -108,6 +114,7 @@ private:
     std::string folder;
     u32 computed_checksum = 0;
     bool sealed = false;
+    std::string problem;
 };
 
 }  // namespace Zubrik

@@ -126,12 +126,10 @@ void Highscores::ScoresToLayout() {
         std::snprintf(key, sizeof(key), "name%u", rank - 1);
         SetLayoutText(key, name_text);
     }
-    // The glow behind that line: rows are 34 layout units apart from 262.
+    // The layout puts a glow behind that line.
     char text[16];
     std::snprintf(text, sizeof(text), "%d", new_line);
     SetLayoutText("new_line", text);
-    std::snprintf(text, sizeof(text), "%d", new_line < 0 ? -100 : 262 + 34 * new_line);
-    SetLayoutText("new_line_y", text);
 }
 
 }  // namespace Zubrik

@@ -45,10 +45,10 @@ wait 2
 mouse up left
 wait 40
 expect-substate 3
-# The bot's score on level 1 (seed 5) ranks fourth, after three of the
+# The bot's score on level 1 (seed 5) ranks second, after the first of the
 # table's default lines.
-wait-var rank3 30 4.
-wait-var name3 30 Jasper
+wait-var rank1 30 2.
+wait-var name1 30 Jasper
 screenshot highscores.png
 expect-no-gl-error
 quit

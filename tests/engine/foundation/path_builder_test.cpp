@@ -1,6 +1,8 @@
 #include "engine/foundation/path_builder.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/scoped_env.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -14,31 +16,7 @@ namespace {
 using KX::PathBuilder;
 using KX::PathID;
 
-// Sets (or with null unsets) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
+using KXTest::ScopedEnv;
 
 std::string Build(const char* name, PathID id) {
     return PathBuilder::Access()->BuildCPath(name, id).c_str();

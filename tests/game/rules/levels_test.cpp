@@ -1,6 +1,9 @@
 // The level catalogue and the playfield grid.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,7 @@ TEST_F(LevelsTest, AWrongChecksumSealsEveryLevelWithHardBricks) {
     Levels levels(folder.Path());
     ASSERT_EQ(levels.Count(), 3u);
     EXPECT_TRUE(levels.Sealed());
+    EXPECT_NE(levels.Problem().find("does not match its checksum"), std::string::npos) << levels.Problem();
     Level level;
     ASSERT_TRUE(levels.ToLevel(level));
     for (u32 row = 11; row < 14; ++row)
@@ -61,10 +65,42 @@ TEST_F(LevelsTest, AWrongChecksumSealsEveryLevelWithHardBricks) {
 TEST_F(LevelsTest, MissingOrUnreadableCatalogueIsEmpty) {
     Levels levels(folder.Path());
     EXPECT_EQ(levels.Count(), 0u);
+    EXPECT_NE(levels.Problem().find("cannot read the level catalogue"), std::string::npos) << levels.Problem();
     Level level;
     EXPECT_FALSE(levels.ToLevel(level));
     levels.RandomLevel();  // neither loops nor divides by zero
     EXPECT_FALSE(levels.SetCurrentLevel(1));
+}
+
+TEST_F(LevelsTest, EveryUnusableCatalogueSaysWhy) {
+    // Empty, garbage, a folder and a FIFO in the catalogue's place: each is
+    // reported, none blocks, and no level can be played.
+    const std::string list = folder.Path() + "/levels.xml";
+    const struct {
+        const char* what;
+        const char* says;
+    } cases[] = {{"empty", "cannot read"}, {"garbage", "holds no levels"}, {"folder", "cannot read"},
+                 {"fifo", "cannot read"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(list);
+        const std::string what = c.what;
+        if (what == "empty" || what == "garbage") {
+            const std::string text = what == "empty" ? "" : "<<not a catalogue\x01\x02";
+            std::FILE* f = std::fopen(list.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        } else if (what == "folder") {
+            std::filesystem::create_directory(list);
+        } else {
+            ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+        }
+        Levels levels(folder.Path());
+        EXPECT_NE(levels.Problem().find(c.says), std::string::npos) << what << ": " << levels.Problem();
+        Level level;
+        EXPECT_FALSE(levels.ToLevel(level)) << what;
+    }
+    std::filesystem::remove_all(list);
 }
 
 TEST_F(LevelsTest, LevelNamesCannotLeaveTheFolder) {
