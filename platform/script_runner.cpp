@@ -155,109 +155,119 @@ bool IsDownUp(const std::string& word, bool& down) {
     return false;
 }
 
-// Parses one non-empty, non-comment line into `out` (a "type" line may give
-// several commands). Returns the reason on failure, "" on success.
-std::string ParseLine(const std::string& line, int number, Script& script,
-                      std::vector<ScriptCommand>& out) {
-    std::string rest = line;
-    std::string verb = NextWord(rest);
-    ScriptCommand c;
-    c.line = number;
+// "type TEXT": one character a frame. Appends the commands to `out`;
+// returns the reason on failure, "" on success.
+std::string ParseTypeLine(const std::string& line, int number, std::vector<ScriptCommand>& out) {
+    std::size_t at = line.find("type");
+    std::string text = line.substr(at + 4);
+    if (!text.empty() && (text[0] == ' ' || text[0] == '\t'))
+        text.erase(0, 1);
+    if (text.empty())
+        return "\"type\" needs a text";
+    for (char ch : text) {
+        unsigned char u = static_cast<unsigned char>(ch);
+        if (u < 32 || u > 126)
+            return "\"type\" takes printable ASCII characters only";
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ScriptCommand t;
+        t.op = ScriptOp_TypeChar;
+        t.line = number;
+        t.text = text.substr(i, 1);
+        out.push_back(t);
+        ScriptCommand w;
+        w.op = ScriptOp_Wait;
+        w.line = number;
+        w.value = 1;
+        out.push_back(w);
+    }
+    return std::string();
+}
 
-    if (verb == "wait") {
-        std::string n = NextWord(rest);
-        if (!ParseInt(n, 0, INT_MAX, false, c.value) || !rest.empty())
-            return "\"wait\" needs one frame count (0 or more)";
-        c.op = ScriptOp_Wait;
-    } else if (verb == "key") {
-        bool down = false;
-        if (!IsDownUp(NextWord(rest), down))
-            return "\"key\" needs \"down\" or \"up\"";
-        if (rest.empty())
-            return "\"key\" needs a key name or raw code";
-        int code = RawKeyFromText(rest);
-        if (code < 0)
-            return "unknown key \"" + rest + "\"";
-        if (ScancodeForRawKey(code) == SDL_SCANCODE_UNKNOWN)
-            return "no keyboard key has the raw code of \"" + rest + "\"";
-        c.op = down ? ScriptOp_KeyDown : ScriptOp_KeyUp;
-        c.value = code;
-    } else if (verb == "type") {
-        std::size_t at = line.find("type");
-        std::string text = line.substr(at + 4);
-        if (!text.empty() && (text[0] == ' ' || text[0] == '\t'))
-            text.erase(0, 1);
-        if (text.empty())
-            return "\"type\" needs a text";
-        for (char ch : text) {
-            unsigned char u = static_cast<unsigned char>(ch);
-            if (u < 32 || u > 126)
-                return "\"type\" takes printable ASCII characters only";
-        }
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            ScriptCommand t;
-            t.op = ScriptOp_TypeChar;
-            t.line = number;
-            t.text = text.substr(i, 1);
-            out.push_back(t);
-            ScriptCommand w;
-            w.op = ScriptOp_Wait;
-            w.line = number;
-            w.value = 1;
-            out.push_back(w);
-        }
+// The arguments of "key" (after the verb) into `c`; the reason on failure.
+std::string ParseKey(std::string rest, ScriptCommand& c) {
+    bool down = false;
+    if (!IsDownUp(NextWord(rest), down))
+        return "\"key\" needs \"down\" or \"up\"";
+    if (rest.empty())
+        return "\"key\" needs a key name or raw code";
+    int code = RawKeyFromText(rest);
+    if (code < 0)
+        return "unknown key \"" + rest + "\"";
+    if (ScancodeForRawKey(code) == SDL_SCANCODE_UNKNOWN)
+        return "no keyboard key has the raw code of \"" + rest + "\"";
+    c.op = down ? ScriptOp_KeyDown : ScriptOp_KeyUp;
+    c.value = code;
+    return std::string();
+}
+
+// The arguments of "mouse" into `c`; the reason on failure.
+std::string ParseMouse(std::string rest, ScriptCommand& c) {
+    std::string what = NextWord(rest);
+    if (what == "move") {
+        std::string x = NextWord(rest);
+        std::string y = NextWord(rest);
+        if (!ParseInt(x, 0, 65535, false, c.value) || !ParseInt(y, 0, 65535, false, c.value2) || !rest.empty())
+            return "\"mouse move\" needs two pixel coordinates X Y (0 or more)";
+        c.op = ScriptOp_MouseMove;
         return std::string();
-    } else if (verb == "mouse") {
-        std::string what = NextWord(rest);
-        if (what == "move") {
-            std::string x = NextWord(rest);
-            std::string y = NextWord(rest);
-            if (!ParseInt(x, 0, 65535, false, c.value) || !ParseInt(y, 0, 65535, false, c.value2) ||
-                !rest.empty())
-                return "\"mouse move\" needs two pixel coordinates X Y (0 or more)";
-            c.op = ScriptOp_MouseMove;
-        } else {
-            bool down = false;
-            if (!IsDownUp(what, down))
-                return "\"mouse\" needs \"move\", \"down\" or \"up\"";
-            std::string button = NextWord(rest);
-            if (button == "left")
-                c.value = 1;
-            else if (button == "right")
-                c.value = 2;
-            else
-                return "\"mouse " + what + "\" needs \"left\" or \"right\"";
-            if (!rest.empty())
-                return "unexpected text after the mouse button";
-            c.op = down ? ScriptOp_MouseDown : ScriptOp_MouseUp;
-        }
-    } else if (verb == "wheel") {
-        std::string dir = NextWord(rest);
-        if ((dir != "up" && dir != "down") || !rest.empty())
-            return "\"wheel\" needs \"up\" or \"down\"";
-        c.op = ScriptOp_Wheel;
-        c.value = dir == "up" ? 1 : -1;
-    } else if (verb == "pad") {
-        if (!ParseInt(NextWord(rest), 1, 4, false, c.value))
-            return "\"pad\" needs a pad number 1 to 4";
-        bool down = false;
-        if (!IsDownUp(NextWord(rest), down))
-            return "\"pad N\" needs \"down\" or \"up\"";
-        c.value2 = ControlFromText(rest);
-        if (c.value2 == 0)
-            return "unknown pad control \"" + rest +
-                   "\" (Up, Down, Left, Right, Btn. 1 to Btn. 6, Play)";
-        c.op = down ? ScriptOp_PadDown : ScriptOp_PadUp;
-        if (c.value > script.pads)
-            script.pads = c.value;
-    } else if (verb == "screenshot") {
-        if (rest.empty())
-            return "\"screenshot\" needs a file name";
-        if (rest.size() < 5 || strcasecmp(rest.c_str() + rest.size() - 4, ".png") != 0)
-            return "the screenshot file name must end in \".png\"";
-        c.op = ScriptOp_Screenshot;
-        c.text = rest;
-    } else if (verb == "expect-state" || verb == "expect-substate") {
+    }
+    bool down = false;
+    if (!IsDownUp(what, down))
+        return "\"mouse\" needs \"move\", \"down\" or \"up\"";
+    std::string button = NextWord(rest);
+    if (button == "left")
+        c.value = 1;
+    else if (button == "right")
+        c.value = 2;
+    else
+        return "\"mouse " + what + "\" needs \"left\" or \"right\"";
+    if (!rest.empty())
+        return "unexpected text after the mouse button";
+    c.op = down ? ScriptOp_MouseDown : ScriptOp_MouseUp;
+    return std::string();
+}
+
+// The arguments of "pad" into `c` (the script then attaches that many
+// pads); the reason on failure.
+std::string ParsePad(std::string rest, Script& script, ScriptCommand& c) {
+    if (!ParseInt(NextWord(rest), 1, 4, false, c.value))
+        return "\"pad\" needs a pad number 1 to 4";
+    bool down = false;
+    if (!IsDownUp(NextWord(rest), down))
+        return "\"pad N\" needs \"down\" or \"up\"";
+    c.value2 = ControlFromText(rest);
+    if (c.value2 == 0)
+        return "unknown pad control \"" + rest + "\" (Up, Down, Left, Right, Btn. 1 to Btn. 6, Play)";
+    c.op = down ? ScriptOp_PadDown : ScriptOp_PadUp;
+    if (c.value > script.pads)
+        script.pads = c.value;
+    return std::string();
+}
+
+// The arguments of "window" into `c`; the reason on failure.
+std::string ParseWindow(std::string rest, ScriptCommand& c) {
+    static const struct {
+        const char* word;
+        ScriptWindowEvent event;
+    } kEvents[] = {{"focus-lost", ScriptWindowEvent_FocusLost},
+                   {"focus-gained", ScriptWindowEvent_FocusGained},
+                   {"minimized", ScriptWindowEvent_Minimized},
+                   {"restored", ScriptWindowEvent_Restored}};
+    const std::string word = NextWord(rest);
+    for (const auto& k : kEvents)
+        if (word == k.word)
+            c.value = k.event;
+    if (c.value == 0 || !rest.empty())
+        return "\"window\" needs \"focus-lost\", \"focus-gained\", \"minimized\" or \"restored\"";
+    c.op = ScriptOp_Window;
+    return std::string();
+}
+
+// The arguments of the checks ("expect-…", "wait-state", "wait-substate",
+// "wait-var") into `c`; the reason on failure.
+std::string ParseCheck(const std::string& verb, std::string rest, ScriptCommand& c) {
+    if (verb == "expect-state" || verb == "expect-substate") {
         if (!ParseInt(NextWord(rest), INT_MIN, INT_MAX, false, c.value) || !rest.empty())
             return "\"" + verb + "\" needs one state id";
         c.op = verb == "expect-state" ? ScriptOp_ExpectState : ScriptOp_ExpectSubstate;
@@ -278,25 +288,41 @@ std::string ParseLine(const std::string& line, int number, Script& script,
             return "\"expect-screen-saver\" needs \"on\" or \"off\"";
         c.op = ScriptOp_ExpectScreenSaver;
         c.value = word == "on" ? 1 : 0;
-    } else if (verb == "expect-no-gl-error") {
+    } else {  // expect-no-gl-error
         if (!rest.empty())
             return "\"expect-no-gl-error\" takes nothing after it";
         c.op = ScriptOp_ExpectNoGLError;
-    } else if (verb == "window") {
-        static const struct {
-            const char* word;
-            ScriptWindowEvent event;
-        } kEvents[] = {{"focus-lost", ScriptWindowEvent_FocusLost},
-                       {"focus-gained", ScriptWindowEvent_FocusGained},
-                       {"minimized", ScriptWindowEvent_Minimized},
-                       {"restored", ScriptWindowEvent_Restored}};
-        const std::string word = NextWord(rest);
-        for (const auto& k : kEvents)
-            if (word == k.word)
-                c.value = k.event;
-        if (c.value == 0 || !rest.empty())
-            return "\"window\" needs \"focus-lost\", \"focus-gained\", \"minimized\" or \"restored\"";
-        c.op = ScriptOp_Window;
+    }
+    return std::string();
+}
+
+bool IsCheckVerb(const std::string& verb) {
+    return verb == "expect-state" || verb == "expect-substate" || verb == "wait-state" ||
+           verb == "wait-substate" || verb == "wait-var" || verb == "expect-screen-saver" ||
+           verb == "expect-no-gl-error";
+}
+
+// The commands without arguments of their own kind ("wait", "wheel",
+// "screenshot", "game", "quit") into `c`; the reason on failure.
+std::string ParseSimple(const std::string& verb, std::string rest, ScriptCommand& c) {
+    if (verb == "wait") {
+        std::string n = NextWord(rest);
+        if (!ParseInt(n, 0, INT_MAX, false, c.value) || !rest.empty())
+            return "\"wait\" needs one frame count (0 or more)";
+        c.op = ScriptOp_Wait;
+    } else if (verb == "wheel") {
+        std::string dir = NextWord(rest);
+        if ((dir != "up" && dir != "down") || !rest.empty())
+            return "\"wheel\" needs \"up\" or \"down\"";
+        c.op = ScriptOp_Wheel;
+        c.value = dir == "up" ? 1 : -1;
+    } else if (verb == "screenshot") {
+        if (rest.empty())
+            return "\"screenshot\" needs a file name";
+        if (rest.size() < 5 || strcasecmp(rest.c_str() + rest.size() - 4, ".png") != 0)
+            return "the screenshot file name must end in \".png\"";
+        c.op = ScriptOp_Screenshot;
+        c.text = rest;
     } else if (verb == "game") {
         if (rest.empty())
             return "\"game\" needs a command for the game";
@@ -309,8 +335,35 @@ std::string ParseLine(const std::string& line, int number, Script& script,
     } else {
         return "unknown command \"" + verb + "\"";
     }
-    out.push_back(c);
     return std::string();
+}
+
+// Parses one non-empty, non-comment line into `out` (a "type" line may give
+// several commands). Returns the reason on failure, "" on success.
+std::string ParseLine(const std::string& line, int number, Script& script,
+                      std::vector<ScriptCommand>& out) {
+    std::string rest = line;
+    const std::string verb = NextWord(rest);
+    if (verb == "type")
+        return ParseTypeLine(line, number, out);
+    ScriptCommand c;
+    c.line = number;
+    std::string error;
+    if (verb == "key")
+        error = ParseKey(rest, c);
+    else if (verb == "mouse")
+        error = ParseMouse(rest, c);
+    else if (verb == "pad")
+        error = ParsePad(rest, script, c);
+    else if (verb == "window")
+        error = ParseWindow(rest, c);
+    else if (IsCheckVerb(verb))
+        error = ParseCheck(verb, rest, c);
+    else
+        error = ParseSimple(verb, rest, c);
+    if (error.empty())
+        out.push_back(c);
+    return error;
 }
 
 }  // namespace
