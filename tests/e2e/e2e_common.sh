@@ -2,6 +2,15 @@
 # sets `case_name` and `zubrik`, then calls e2e_enter_work_dir; `run` and
 # `fail` then report in the driver's name.
 
+# e2e_need_display: ends the case as skipped (exit status 77) when there is
+# no display to open a window on.
+e2e_need_display() {
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "SKIP ($case_name): no display" >&2
+        exit 77
+    fi
+}
+
 # e2e_enter_work_dir PREFIX: makes a fresh working folder with an empty
 # per-user folder (ZUBRIK_HOME) inside, enters it and removes both when the
 # driver exits.

@@ -21,10 +21,7 @@ scripts=$3
 region=$4
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "SKIP ($case_name): no display" >&2
-    exit 77
-fi
+e2e_need_display
 
 e2e_enter_work_dir zubrik-front
 mkdir -p "$ZUBRIK_HOME/Kxsoft/Zubrik"

@@ -19,10 +19,7 @@ case_name=$1
 zubrik=$2
 scripts=$3
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "SKIP ($case_name): no display" >&2
-    exit 77
-fi
+e2e_need_display
 
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_enter_work_dir zubrik-menu

@@ -23,10 +23,7 @@ zubrik=$2
 scripts=$3
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "SKIP ($case_name): no display" >&2
-    exit 77
-fi
+e2e_need_display
 
 e2e_enter_work_dir zubrik-screens
 settings_dir="$ZUBRIK_HOME/Kxsoft/Zubrik"
