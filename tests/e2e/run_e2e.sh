@@ -28,6 +28,10 @@
 #                  game every case runs: an invalid draw issued on purpose
 #                  (KX_GL_CHECK_SELFTEST=1) ends the run with status 70 and
 #                  the error's name
+#   bad-catalogue  a copy of the game whose levels.xml is missing, empty,
+#                  garbled, a folder or a FIFO, or whose level image no longer
+#                  matches the checksum: --play 1 says why on standard error
+#                  and ends with status 3, never reporting a level cleared
 # Every case but bad-line and script-errors needs a display (test.sh runs the suite under Xvfb);
 # without one they are skipped (exit status 77).
 set -u
@@ -169,6 +173,35 @@ gl-check)
     KX_GL_CHECK_SELFTEST=1 run 70 --test-states --script quit.zs
     grep -q "render check: OpenGL error GL_INVALID_VALUE (0x0501) in frame 1" err.txt ||
         fail "the error is not named"
+    ;;
+bad-catalogue)
+    # The program finds its data in the res/ beside it: a linked copy of the
+    # game with a res/ of links, whose catalogue each case then spoils.
+    mkdir game game/res
+    ln "$zubrik" game/zubrik 2>/dev/null || cp "$zubrik" game/zubrik
+    res=$(dirname "$zubrik")/res
+    for entry in "$res"/*; do ln -s "$entry" "game/res/$(basename "$entry")"; done
+    zubrik=$work/game/zubrik
+    list=game/res/levels.xml
+    for spoil in missing empty garbled folder fifo tampered; do
+        rm -rf "$list" game/res/lvl_01.png
+        ln -s "$res/lvl_01.png" game/res/lvl_01.png
+        case "$spoil" in
+        missing) says="cannot read the level catalogue" ;;
+        empty) : >"$list"; says="cannot read the level catalogue" ;;
+        garbled) printf '<<not a catalogue\001\002' >"$list"; says="holds no levels" ;;
+        folder) mkdir "$list"; says="cannot read the level catalogue" ;;
+        fifo) mkfifo "$list"; says="cannot read the level catalogue" ;;
+        tampered)
+            ln -s "$res/levels.xml" "$list"
+            rm game/res/lvl_01.png
+            cp "$res/lvl_02.png" game/res/lvl_01.png
+            says="does not match its checksum: every level is sealed" ;;
+        esac
+        E2E_TIMEOUT=60 run 3 --play 1 --bot --fixed-step --frames 600
+        grep -q "zubrik: .*$says" err.txt || fail "$spoil: no reason given"
+        ! grep -q "cleared in" out.txt || fail "$spoil: a level was reported cleared"
+    done
     ;;
 *)
     fail "unknown case"
