@@ -498,8 +498,6 @@ void ScriptRunner::Fail(const ScriptCommand& c, const std::string& reason) {
 }
 
 void ScriptRunner::Execute(const ScriptCommand& c) {
-    SDL_Event e;
-    SDL_zero(e);
     switch (c.op) {
     case ScriptOp_Wait:
         wait_frames = c.value;
@@ -509,42 +507,13 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
         PushKey(c.value, c.op == ScriptOp_KeyDown);
         break;
     case ScriptOp_TypeChar:
-        // The window takes one text character per frame and repeats none until
-        // a key is released; the release in front lets "ll" type twice.
-        PushKey(RawKeyFromScancode(SDL_SCANCODE_SPACE), false);
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = WindowID();
-        SDL_strlcpy(e.text.text, c.text.c_str(), sizeof(e.text.text));
-        SDL_PushEvent(&e);
+        PushTextCharacter(c.text);
         break;
     case ScriptOp_MouseMove:
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = WindowID();
-        e.motion.x = c.value;
-        e.motion.y = c.value2;
-        e.motion.xrel = c.value - pointer_x;
-        e.motion.yrel = c.value2 - pointer_y;
-        pointer_x = c.value;
-        pointer_y = c.value2;
-        SDL_PushEvent(&e);
-        break;
     case ScriptOp_MouseDown:
     case ScriptOp_MouseUp:
-        e.type = c.op == ScriptOp_MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = WindowID();
-        e.button.button = c.value == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
-        e.button.state = c.op == ScriptOp_MouseDown ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = pointer_x;
-        e.button.y = pointer_y;
-        SDL_PushEvent(&e);
-        break;
     case ScriptOp_Wheel:
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.windowID = WindowID();
-        e.wheel.y = c.value;
-        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        SDL_PushEvent(&e);
+        PushPointer(c);
         break;
     case ScriptOp_PadDown:
     case ScriptOp_PadUp: {
@@ -563,16 +532,6 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
         window.CaptureNextFrame();
         wait_frames = 1;
         break;
-    case ScriptOp_ExpectState:
-    case ScriptOp_ExpectSubstate: {
-        bool top = c.op == ScriptOp_ExpectState;
-        int actual = top ? host.CurrentStateID() : host.DeepestStateID();
-        if (actual != c.value)
-            Fail(c, std::string(top ? "expect-state" : "expect-substate") + " " +
-                        std::to_string(c.value) + " failed: the " +
-                        (top ? "top-level" : "deepest") + " state is " + std::to_string(actual));
-        break;
-    }
     case ScriptOp_WaitState:
     case ScriptOp_WaitSubstate:
     case ScriptOp_WaitVariable:
@@ -580,33 +539,15 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
         state_frames_left = c.value2;
         StateWaitOver();
         break;
-    case ScriptOp_Window: {
-        static const Uint8 kEvents[] = {SDL_WINDOWEVENT_NONE, SDL_WINDOWEVENT_FOCUS_LOST,
-                                        SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED,
-                                        SDL_WINDOWEVENT_RESTORED};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = WindowID();
-        e.window.event = kEvents[c.value];
-        e.window.data1 = OS4Window::kInjectedWindowEvent;
-        SDL_PushEvent(&e);
+    case ScriptOp_Window:
+        PushWindowEvent(c.value);
         break;
-    }
-    case ScriptOp_ExpectScreenSaver: {
-        const bool on = SDL_IsScreenSaverEnabled() == SDL_TRUE;
-        if (on != (c.value == 1))
-            Fail(c, std::string("expect-screen-saver ") + (c.value ? "on" : "off") +
-                        " failed: the screen saver is " + (on ? "on" : "off"));
+    case ScriptOp_ExpectState:
+    case ScriptOp_ExpectSubstate:
+    case ScriptOp_ExpectScreenSaver:
+    case ScriptOp_ExpectNoGLError:
+        Check(c);
         break;
-    }
-    case ScriptOp_ExpectNoGLError: {
-        const unsigned error = host.TakeGLError();
-        if (error != 0) {
-            char text[80];
-            std::snprintf(text, sizeof(text), "expect-no-gl-error failed: OpenGL error 0x%04X", error);
-            Fail(c, text);
-        }
-        break;
-    }
     case ScriptOp_Game: {
         std::string error;
         if (!host.GameCommand(c.text, error))
@@ -616,6 +557,84 @@ void ScriptRunner::Execute(const ScriptCommand& c) {
     case ScriptOp_Quit:
         PushQuit();
         break;
+    }
+}
+
+void ScriptRunner::PushTextCharacter(const std::string& text) {
+    // The window takes one text character per frame and repeats none until
+    // a key is released; the release in front lets "ll" type twice.
+    PushKey(RawKeyFromScancode(SDL_SCANCODE_SPACE), false);
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = WindowID();
+    SDL_strlcpy(e.text.text, text.c_str(), sizeof(e.text.text));
+    SDL_PushEvent(&e);
+}
+
+void ScriptRunner::PushPointer(const ScriptCommand& c) {
+    SDL_Event e;
+    SDL_zero(e);
+    if (c.op == ScriptOp_MouseMove) {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = WindowID();
+        e.motion.x = c.value;
+        e.motion.y = c.value2;
+        e.motion.xrel = c.value - pointer_x;
+        e.motion.yrel = c.value2 - pointer_y;
+        pointer_x = c.value;
+        pointer_y = c.value2;
+    } else if (c.op == ScriptOp_Wheel) {
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = WindowID();
+        e.wheel.y = c.value;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    } else {
+        const bool down = c.op == ScriptOp_MouseDown;
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = WindowID();
+        e.button.button = c.value == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = pointer_x;
+        e.button.y = pointer_y;
+    }
+    SDL_PushEvent(&e);
+}
+
+void ScriptRunner::PushWindowEvent(int which) {
+    static const Uint8 kEvents[] = {SDL_WINDOWEVENT_NONE, SDL_WINDOWEVENT_FOCUS_LOST,
+                                    SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED,
+                                    SDL_WINDOWEVENT_RESTORED};
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = WindowID();
+    e.window.event = kEvents[which];
+    e.window.data1 = OS4Window::kInjectedWindowEvent;
+    SDL_PushEvent(&e);
+}
+
+void ScriptRunner::Check(const ScriptCommand& c) {
+    if (c.op == ScriptOp_ExpectState || c.op == ScriptOp_ExpectSubstate) {
+        const bool top = c.op == ScriptOp_ExpectState;
+        const int actual = top ? host.CurrentStateID() : host.DeepestStateID();
+        if (actual != c.value)
+            Fail(c, std::string(top ? "expect-state" : "expect-substate") + " " +
+                        std::to_string(c.value) + " failed: the " +
+                        (top ? "top-level" : "deepest") + " state is " + std::to_string(actual));
+    } else if (c.op == ScriptOp_ExpectScreenSaver) {
+        const bool on = SDL_IsScreenSaverEnabled() == SDL_TRUE;
+        if (on != (c.value == 1))
+            Fail(c, std::string("expect-screen-saver ") + (c.value ? "on" : "off") +
+                        " failed: the screen saver is " + (on ? "on" : "off"));
+    } else {
+        const unsigned error = host.TakeGLError();
+        if (error != 0) {
+            char text[80];
+            std::snprintf(text, sizeof(text), "expect-no-gl-error failed: OpenGL error 0x%04X", error);
+            Fail(c, text);
+        }
     }
 }
 

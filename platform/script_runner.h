@@ -165,6 +165,15 @@ public:
 
 private:
     void Execute(const ScriptCommand& c);
+    // Pushes the text-input event of one typed character.
+    void PushTextCharacter(const std::string& text);
+    // Pushes the pointer event of a mouse move, button or wheel command.
+    void PushPointer(const ScriptCommand& c);
+    // Pushes the window event of a `window` command (`which` is its index
+    // among none, focus-lost, focus-gained, minimized, restored).
+    void PushWindowEvent(int which);
+    // Runs an expect-… command; fails the run when it does not hold.
+    void Check(const ScriptCommand& c);
     // True once the waited-for state is reached (or the wait failed).
     bool StateWaitOver();
     void Fail(const ScriptCommand& c, const std::string& reason);

@@ -377,80 +377,87 @@ bool ParticleEffect_Combi::DoStartElement(const TString& name, const StringPairs
     const u32 hash = GenerateHashFromString(name.c_str());
     const TString& value = attributes.ValueByNameI("value");
     const TString& value2 = attributes.ValueByNameI("value2");
+    if (hash == HashOf("sub_fx"))
+        return StartEmitter();
+    if (!reading)
+        return WholeEffectElement(hash, value, value2);
+    return EmitterElement(hash, value, value2);
+}
 
-    if (hash == HashOf("sub_fx")) {
-        if (reading) {
-            reading->configuration.emitter_position += offset;
-            if (emitters.IndexOf(reading) < 0)
-                delete reading;
+bool ParticleEffect_Combi::StartEmitter() {
+    if (reading) {
+        reading->configuration.emitter_position += offset;
+        if (emitters.IndexOf(reading) < 0)
+            delete reading;
+    }
+    reading = new (std::nothrow) ParticleEffect(this);
+    if (!reading)
+        return false;
+    // Beyond the limit an emitter is read (so its elements do not act on
+    // the whole effect) and then dropped.
+    if (emitters.count >= kMaxEmitters || !emitters.Add(reading))
+        dropped_emitters = true;
+    return true;
+}
+
+bool ParticleEffect_Combi::WholeEffectElement(u32 hash, const TString& value, const TString& value2) {
+    switch (hash) {
+    case HashOf("anim_speed"):
+        anim_speed = Number(value) * 0.01f;
+        return true;
+    case HashOf("emitter_position"):
+        offset = Vector(value);
+        return true;
+    case HashOf("scale_all"): {
+        const float f = Number(value);
+        for (ParticleEffect* e : emitters) {
+            ParticleConfiguration& c = e->configuration;
+            c.emitter_position *= f;
+            c.emitter_size *= f;
+            for (int i = 0; i < 2; ++i) {
+                c.start_size[i] *= f;
+                c.end_size[i] *= f;
+                c.start_speed[i] *= f;
+                c.end_speed[i] *= f;
+                c.start_acceleration[i] *= f;
+                c.end_acceleration[i] *= f;
+            }
         }
-        reading = new (std::nothrow) ParticleEffect(this);
-        if (!reading)
-            return false;
-        // Beyond the limit an emitter is read (so its elements do not act on
-        // the whole effect) and then dropped.
-        if (emitters.count >= kMaxEmitters || !emitters.Add(reading))
-            dropped_emitters = true;
         return true;
     }
-
-    if (!reading) {
-        switch (hash) {
-        case HashOf("anim_speed"):
-            anim_speed = Number(value) * 0.01f;
+    case HashOf("scale_axis"): {
+        const int axis = std::atoi(value.c_str());
+        if (axis < 0 || axis > 2)
             return true;
-        case HashOf("emitter_position"):
-            offset = Vector(value);
-            return true;
-        case HashOf("scale_all"): {
-            const float f = Number(value);
-            for (ParticleEffect* e : emitters) {
-                ParticleConfiguration& c = e->configuration;
-                c.emitter_position *= f;
-                c.emitter_size *= f;
-                for (int i = 0; i < 2; ++i) {
-                    c.start_size[i] *= f;
-                    c.end_size[i] *= f;
-                    c.start_speed[i] *= f;
-                    c.end_speed[i] *= f;
-                    c.start_acceleration[i] *= f;
-                    c.end_acceleration[i] *= f;
-                }
-            }
-            return true;
-        }
-        case HashOf("scale_axis"): {
-            const int axis = std::atoi(value.c_str());
-            if (axis < 0 || axis > 2)
-                return true;
-            for (ParticleEffect* e : emitters)
-                ForEachAxisVector(e->configuration, [](Vector3D<float>& v, int a, float f) { Component(v, a) *= f; },
-                                  axis, Number(value2));
-            return true;
-        }
-        case HashOf("swap_axis"): {
-            const int a = std::atoi(value.c_str());
-            const int b = std::atoi(value2.c_str());
-            if (a < 0 || a > 2 || b < 0 || b > 2)
-                return true;
-            for (ParticleEffect* e : emitters)
-                ForEachAxisVector(
-                    e->configuration,
-                    [](Vector3D<float>& v, int first, float second) {
-                        float& x = Component(v, first);
-                        float& y = Component(v, static_cast<int>(second));
-                        const float t = x;
-                        x = y;
-                        y = t;
-                    },
-                    a, static_cast<float>(b));
-            return true;
-        }
-        default:
-            return false;
-        }
+        for (ParticleEffect* e : emitters)
+            ForEachAxisVector(e->configuration, [](Vector3D<float>& v, int a, float f) { Component(v, a) *= f; },
+                              axis, Number(value2));
+        return true;
     }
+    case HashOf("swap_axis"): {
+        const int a = std::atoi(value.c_str());
+        const int b = std::atoi(value2.c_str());
+        if (a < 0 || a > 2 || b < 0 || b > 2)
+            return true;
+        for (ParticleEffect* e : emitters)
+            ForEachAxisVector(
+                e->configuration,
+                [](Vector3D<float>& v, int first, float second) {
+                    float& x = Component(v, first);
+                    float& y = Component(v, static_cast<int>(second));
+                    const float t = x;
+                    x = y;
+                    y = t;
+                },
+                a, static_cast<float>(b));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
+bool ParticleEffect_Combi::EmitterElement(u32 hash, const TString& value, const TString& value2) {
     ParticleConfiguration& c = reading->configuration;
     switch (hash) {
     case HashOf("max_particles"):

@@ -148,6 +148,12 @@ private:
     // Cuts the emitters' max_particles so that together they hold at most
     // kMaxParticlesPerEffect, with a message naming `source`.
     void CapTotalParticles(const char* source);
+    // The elements of a description: "sub_fx" starts the next emitter; the
+    // others set the whole effect (before the first emitter) or the emitter
+    // being read. False for an element they do not know.
+    bool StartEmitter();
+    bool WholeEffectElement(u32 hash, const TString& value, const TString& value2);
+    bool EmitterElement(u32 hash, const TString& value, const TString& value2);
 
     ParticleEffect* reading = nullptr;  // emitter being read
     Vector3D<float> offset;             // description offset while reading

@@ -176,6 +176,30 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
         return false;
 
     // 3. The shared FreeType library; from here on Delete() undoes the count.
+    if (!AcquireLibrary())
+        return false;
+
+    // 4. to 6. The face, from our own copy, at its rendering size.
+    if (!OpenFace(data, size_in_bytes))
+        return false;
+
+    // 7. The 96 atlas records.
+    glyphs = new (std::nothrow) Glyph_TextGL[kAtlasGlyphCount];
+    if (!glyphs)
+        return false;
+
+    // 8. to 10. The characters packed into an atlas.
+    u8* pixels = PackAtlas();
+    if (!pixels)
+        return false;
+
+    // 11. to 15. The atlas texture, which every atlas record draws from.
+    const bool uploaded = UploadAtlas(pixels);
+    std::free(pixels);
+    return uploaded;
+}
+
+bool Font::AcquireLibrary() {
     if (!library) {
         FontLibrary* started = new (std::nothrow) FontLibrary;
         if (!started || FT_Init_FreeType(&started->handle) != 0) {
@@ -187,8 +211,11 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
     }
     ++library_reference_count;
     created = true;
+    return true;
+}
 
-    // 4. FreeType reads the face from our own copy while the face lives.
+bool Font::OpenFace(const u8* data, u32 size_in_bytes) {
+    // FreeType reads the face from our own copy while the face lives.
     if (!data || size_in_bytes == 0) {
         load_error = "the file is empty";
         return false;
@@ -211,7 +238,7 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
         return false;
     }
 
-    // 5. and 6. Rendered at 1.5 x size, drawn at two thirds.
+    // Rendered at 1.5 x size, drawn at two thirds.
     render_scale = 0.6666667f;
     if (bold)
         face->handle->style_flags |= 1;
@@ -220,31 +247,26 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
         load_error.Printf("size %u is not supported (1 to %u)", size, kMaxAtlasWidth / 10);
         return false;
     }
+    return true;
+}
 
-    // 7. The 96 atlas records.
-    glyphs = new (std::nothrow) Glyph_TextGL[kAtlasGlyphCount];
-    if (!glyphs)
-        return false;
-
-    // 8. Atlas width from the size; the height grows until everything fits.
+u8* Font::PackAtlas() {
+    // The width follows the size; the height grows until everything fits.
     const u32 w = NextPowerOf2(size * 10);
     if (w == 0 || w > kMaxAtlasWidth) {
         load_error.Printf("size %u is not supported (1 to %u)", size, kMaxAtlasWidth / 10);
-        return false;
+        return nullptr;
     }
-    u32 h = w;
-    const bool rgba = HasColorAtlas();
-    u8* pixels = nullptr;
-    for (;;) {
-        // 9. A zeroed buffer and the packing cursor at the top-left.
-        pixels = static_cast<u8*>(std::calloc(static_cast<size_t>(w) * h, 4));
+    for (u32 h = w;; h *= 2) {
+        // A zeroed buffer and the packing cursor at the top-left.
+        u8* pixels = static_cast<u8*>(std::calloc(static_cast<size_t>(w) * h, 4));
         if (!pixels)
-            return false;
+            return nullptr;
         line_height = static_cast<float>(size);
         unsigned x = 0, y = 0;
         pack_row_height = 0;
         bool full = false;
-        // 10. Render and place characters 32..127.
+        // Render and place characters 32..127.
         for (u32 i = 0; i < kAtlasGlyphCount && !full; ++i) {
             Glyph_TextGL& g = glyphs[i];
             g = Glyph_TextGL();
@@ -258,35 +280,35 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
                 full = true;
             ReleaseGlyphBitmap(bitmap);
         }
-        if (!full)
-            break;
+        if (!full) {
+            atlas_width = w;
+            atlas_height = h;
+            return pixels;
+        }
         std::free(pixels);
-        pixels = nullptr;
         if (h >= 0x8000u) {
             load_error = "its glyphs do not fit into a texture";
-            return false;
+            return nullptr;
         }
-        h *= 2;
     }
-    atlas_width = w;
-    atlas_height = h;
+}
 
-    // 11. The atlas texture.
+bool Font::UploadAtlas(u8* pixels) {
+    const u32 w = atlas_width, h = atlas_height;
     RAL::GenTextures(1, &atlas_texture);
     if (atlas_texture == 0) {
-        std::free(pixels);
         load_error = "no texture for its glyphs can be made";
         return false;
     }
     RAL::TexBind2D(atlas_texture);
     SetupTexParams(true);
 
-    // 12. and 13. Format and upload.
+    // Format and upload.
     int format = RAL::Format_Alpha;
     if (premultiply) {
         PremultipyAlpha(reinterpret_cast<u32*>(pixels), w * h);
         format = RAL::Format_RGBA;
-    } else if (rgba) {
+    } else if (HasColorAtlas()) {
         format = RAL::Format_RGBA;
     }
     RAL::ConvertPixels(static_cast<int>(w), static_cast<int>(h), format, RAL::Type_UnsignedByte,
@@ -294,17 +316,15 @@ bool Font::Build(const u8* data, u32 size_in_bytes) {
     RAL::TexImage2D(format, static_cast<int>(w), static_cast<int>(h), RAL::Type_UnsignedByte,
                     pixels);
 
-    // 14. Implementations that cannot generate mipmaps get a plain texture.
+    // Implementations that cannot generate mipmaps get a plain texture.
     if (RAL::GetError() != 0) {
         SetupTexParams(false);
         RAL::TexImage2D(format, static_cast<int>(w), static_cast<int>(h), RAL::Type_UnsignedByte,
                         pixels);
     }
 
-    // 15. Every atlas record draws from the atlas.
     for (u32 i = 0; i < kAtlasGlyphCount; ++i)
         glyphs[i].texture = atlas_texture;
-    std::free(pixels);
     return true;
 }
 

@@ -189,6 +189,17 @@ public:
 
 private:
     bool Build(const u8* data, u32 size_in_bytes);
+    // The build's steps; each sets load_error where the reason is known and
+    // returns false (null) on failure, leaving the rest to Delete().
+    // Starts or shares the FreeType library and counts this font in.
+    bool AcquireLibrary();
+    // Copies the file, opens its face and sets the rendering size.
+    bool OpenFace(const u8* data, u32 size_in_bytes);
+    // Renders characters 32..127 into a new RGBA buffer of atlas_width x
+    // atlas_height pixels (set here); the caller frees it with std::free.
+    u8* PackAtlas();
+    // Makes the atlas texture from `pixels` (premultiplied in place when asked).
+    bool UploadAtlas(u8* pixels);
     // The on-demand glyph of `code` (its bucket chosen by `last_byte`),
     // created when `create` and missing; null when missing and not created.
     Glyph_TextGL* ExtraGlyph(u32 code, u8 last_byte, bool create);
