@@ -26,16 +26,28 @@ void FullModel(KX::VoxelModel& model, u32 color) {
             model.Set(x, y, 0, color);
 }
 
+// The lettering made from two full models, moved on by `first_step`
+// seconds. Not copyable: the lettering keeps pointers to the models.
+struct FullLettering {
+    explicit FullLettering(float first_step) : lettering(pool) {
+        FullModel(back, 0xFF3060C0u);
+        FullModel(front, 0xFF40A0FFu);
+        lettering.Create(&back, &front);
+        lettering.Update(first_step);
+    }
+    FullLettering(const FullLettering&) = delete;
+    FullLettering& operator=(const FullLettering&) = delete;
+
+    KX::VoxelModel back, front;
+    TextPiecePool pool;
+    TitleLettering lettering;
+};
+
 // One shot per iteration at the lettering's middle row, walking along the
 // line; a fresh pass (the lettering whole again) every 100 shots.
 void BM_ShootLettering(benchmark::State& state) {
-    KX::VoxelModel back, front;
-    FullModel(back, 0xFF3060C0u);
-    FullModel(front, 0xFF40A0FFu);
-    TextPiecePool pool;
-    TitleLettering lettering(pool);
-    lettering.Create(&back, &front);
-    lettering.Update(0.0f);
+    FullLettering full(0.0f);
+    TitleLettering& lettering = full.lettering;
     int shot = 0;
     for (auto _ : state) {
         lettering.world.MakeHole({20 + 3 * (shot % 100), 8, 0}, TitleLettering::kHoleRadius, true);
@@ -46,26 +58,21 @@ void BM_ShootLettering(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["live_pieces"] = static_cast<double>(pool.Live());
+    state.counters["live_pieces"] = static_cast<double>(full.pool.Live());
 }
 BENCHMARK(BM_ShootLettering);
 
 // A frame of the title while the shooting goes on: the lettering moves on
 // and one hole is shot (as with the pointer held).
 void BM_TitleFrameWhileShooting(benchmark::State& state) {
-    KX::VoxelModel back, front;
-    FullModel(back, 0xFF3060C0u);
-    FullModel(front, 0xFF40A0FFu);
-    TextPiecePool pool;
-    TitleLettering lettering(pool);
-    lettering.Create(&back, &front);
-    lettering.Update(3.0f);
+    FullLettering full(3.0f);
+    TitleLettering& lettering = full.lettering;
     for (auto _ : state) {
         lettering.Update(kFrame);
         lettering.Shoot(0.5f, 0.8f, 16.0f / 9.0f);
         benchmark::DoNotOptimize(lettering.world.BuildDynamicVertices());
     }
-    state.counters["live_pieces"] = static_cast<double>(pool.Live());
+    state.counters["live_pieces"] = static_cast<double>(full.pool.Live());
 }
 BENCHMARK(BM_TitleFrameWhileShooting);
 
@@ -99,13 +106,8 @@ BENCHMARK(BM_FourThousandLivePieces);
 // Meshing one chunk of the lettering (32 x 16 x 2 voxels, every one set), as
 // a chunk that scrolls into view after the lettering was renewed.
 void BM_RebuildLetteringChunk(benchmark::State& state) {
-    KX::VoxelModel back, front;
-    FullModel(back, 0xFF3060C0u);
-    FullModel(front, 0xFF40A0FFu);
-    TextPiecePool pool;
-    TitleLettering lettering(pool);
-    lettering.Create(&back, &front);
-    lettering.Update(0.0f);
+    FullLettering full(0.0f);
+    TitleLettering& lettering = full.lettering;
     u32 chunk = 1;
     for (auto _ : state) {
         state.PauseTiming();

@@ -163,17 +163,32 @@ TEST(CommunicationHTTP, ParsesStatusAndHeaderLines) {
     EXPECT_FALSE(http.GetNextHeaderLine(hash, text));  // end of the response
 }
 
-// A port that refuses: bound and closed again.
-int RefusingPort() {
+// A TCP socket bound to a free loopback port, which `port` receives; -1
+// when no socket can be made.
+int BoundLoopbackSocket(int& port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        if (fd >= 0)
+            close(fd);
+        port = 0;
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// A port that refuses: bound and closed again.
+int RefusingPort() {
+    int port = 0;
+    const int fd = BoundLoopbackSocket(port);
+    if (fd >= 0)
+        close(fd);
+    return port;
 }
 
 TEST(CommunicationHTTP, RefusedUnresolvableAndSilentServersFail) {
@@ -183,16 +198,12 @@ TEST(CommunicationHTTP, RefusedUnresolvableAndSilentServersFail) {
     EXPECT_FALSE(access.Open("http://no-such-host.invalid/"));
 
     // Accepts connections (the backlog does) but never answers.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    int port = 0;
+    const int fd = BoundLoopbackSocket(port);
+    ASSERT_GE(fd, 0);
     ASSERT_EQ(0, listen(fd, 4));
     access.options.timeout_seconds = 0.3;
-    EXPECT_FALSE(access.Open(("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/").c_str()));
+    EXPECT_FALSE(access.Open(("http://127.0.0.1:" + std::to_string(port) + "/").c_str()));
     TString body("-");
     access.GetBufferAsString(body);
     EXPECT_TRUE(body.IsEmpty());
@@ -286,14 +297,7 @@ TEST(CommunicationHTTP, HttpsChecksTheCertificate) {
 class CountingServer {
 public:
     explicit CountingServer(bool close_after_reply) : close_after(close_after_reply) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
+        listener = BoundLoopbackSocket(port);
         listen(listener, 8);
         thread = std::thread([this] { Serve(); });
     }
@@ -405,14 +409,7 @@ TEST(OnlineRequests, CompletionsRunInOrderOnTheCallingThread) {
 class SilentServer {
 public:
     SilentServer() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
+        listener = BoundLoopbackSocket(port);
         listen(listener, 4);
     }
     ~SilentServer() {
