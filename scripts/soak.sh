@@ -9,7 +9,8 @@
 #   scripts/soak.sh [BUILD_DIR] [LEVEL...]
 #
 # BUILD_DIR defaults to build/release (built if needed); LEVELs (numbers in
-# the catalogue's order) default to every level.
+# the catalogue's order) default to every level. SOAK_DIFFICULTIES chooses
+# the difficulties (default "0 1 2").
 #
 # Runs under Xvfb when no display is set. Each run is limited to 20 minutes
 # of game time (72000 frames) and 30 minutes of wall time.
@@ -33,7 +34,7 @@ unattended_home soak 320 240 640x480x24
 printf '| level | difficulty | result | time to clear (s) | lives lost | longest without a target (s) | peak memory (MB) |\n'
 printf '|---|---|---|---|---|---|---|\n'
 failures=0
-for difficulty in 0 1 2; do
+for difficulty in ${SOAK_DIFFICULTIES:-0 1 2}; do
     for level in "${chosen[@]}"; do
         out="$work/out.txt"
         "${wrap[@]}" /usr/bin/time -f '%M' -o "$work/mem.txt" timeout 1800 "$build/zubrik" --play "$level" \
