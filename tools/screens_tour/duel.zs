@@ -2,7 +2,9 @@
 # play, then most bricks burst at once so that a round is soon decided.
 wait-state 7 10
 wait-substate 10 60
-wait 40
+# The shutter rolls up over the counting fields.
+wait 100
+expect-substate 10
 screenshot duel_countdown.png
 wait-substate 7 600
 wait 600

@@ -1,6 +1,7 @@
 # The intro, the welcome, login, the title, the options, the controls and
 # the key configuration, reached with the keyboard alone.
-wait 40
+# The logo drops in, the tagline and the prompt follow.
+wait 150
 wait-state 0 10
 screenshot intro.png
 key down Space
