@@ -57,9 +57,16 @@ visit() {
     mkdir -p "$run/home/Kxsoft/Zubrik"
     printf '<settings><language value="en"/><window_left value="0"/><window_top value="0"/><window_right value="%d"/><window_bottom value="%d"/><window_maximized value="0"/></settings>' \
         "$width" "$height" >"$run/home/Kxsoft/Zubrik/settings.dat"
+    # The run's script is the named ones joined; `parts` says which lines
+    # came from which, for the messages of a failed run.
+    local parts="" first=1 lines
+    : >"$run/tour.zs"
     for script in $scripts; do
-        cat "$tour/$script.zs"
-    done >"$run/tour.zs"
+        cat "$tour/$script.zs" >>"$run/tour.zs"
+        lines=$(wc -l <"$run/tour.zs")
+        parts="$parts $script.zs (lines $first-$lines)"
+        first=$((lines + 1))
+    done
     echo quit >>"$run/tour.zs"
     echo "screens_tour: ${width}x$height $name"
     local status=0
@@ -72,6 +79,7 @@ visit() {
     done
     if [ "$status" -ne 0 ] || [ ${#missing[@]} -gt 0 ]; then
         echo "screens_tour: at ${width}x$height the $name run ended with status $status before reaching: ${missing[*]:-(all reached)}" >&2
+        echo "  tour.zs joins$parts" >&2
         sed 's/^/  stderr: /' "$run/err.txt" | tail -n 20 >&2
         exit 1
     fi
