@@ -77,6 +77,29 @@ void BeginWindowSpan(const Layout& layout, u32 span, float stretch[2]) {
                      : 1.0f;
 }
 
+// The blend function of the item blend mode `mode` (a hash; 0 normal) for a
+// picture whose colours are premultiplied or not.
+void ApplyBlendMode(u32 mode, bool premultiplied) {
+    switch (mode) {
+    case 0:
+    case kNormal:
+        RAL::BlendFunc(premultiplied ? 2 : 1, 3);
+        break;
+    case kAdditive:
+        RAL::BlendFunc(1, 2);
+        break;
+    case kMultiply:
+        RAL::BlendFunc(4, 5);
+        break;
+    case kNormalPremultiply:
+        RAL::BlendFunc(2, 3);
+        break;
+    default:
+        RAL::BlendFunc(1, 3);
+        break;
+    }
+}
+
 // Back to the layout's projection and the frame's viewport.
 void EndWindowSpan() {
     RAL::MatrixMode(RAL::Matrix_Projection);
@@ -260,24 +283,7 @@ void Layout_Item::Draw(const Layout_Values& vals, const float* pos, float scale_
         UseTexture(wanted);
     const bool premultiplied = texture && texture->premultiply;
 
-    switch (blend_mode) {
-    case 0:
-    case kNormal:
-        RAL::BlendFunc(premultiplied ? 2 : 1, 3);
-        break;
-    case kAdditive:
-        RAL::BlendFunc(1, 2);
-        break;
-    case kMultiply:
-        RAL::BlendFunc(4, 5);
-        break;
-    case kNormalPremultiply:
-        RAL::BlendFunc(2, 3);
-        break;
-    default:
-        RAL::BlendFunc(1, 3);
-        break;
-    }
+    ApplyBlendMode(blend_mode, premultiplied);
 
     // Scissor, in layout units, converted to fractions of the view.
     bool scissor = false;
