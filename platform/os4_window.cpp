@@ -15,6 +15,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -499,6 +500,8 @@ void OS4Window::HandleMouseEvent(const OS4MouseEvent* event, int phase) {
     if (phase == 0 || phase == 3) {
         if (event->button != 1 && event->button != 2)
             return;
+        pointer_x = event->x;
+        pointer_y = event->y;
         if (event->button == 1)
             left_button_down = phase == 3;
         QueueTouch(static_cast<float>(event->x), static_cast<float>(event->y), phase, event->button);
@@ -509,6 +512,9 @@ void OS4Window::HandleMouseEvent(const OS4MouseEvent* event, int phase) {
     if (pointer_mode == 2) {
         if (window && SDL_GetRelativeMouseMode()) {
             // The pointer does not move in relative mode: the motion is all.
+            // SDL still sums it into a position on the window.
+            pointer_x = event->x;
+            pointer_y = event->y;
             if (event->dx != 0 || event->dy != 0)
                 QueueTouch(static_cast<float>(event->dx), static_cast<float>(event->dy), 2, -1);
             return;
@@ -516,6 +522,8 @@ void OS4Window::HandleMouseEvent(const OS4MouseEvent* event, int phase) {
         if (event->x == last_pointer_x && event->y == last_pointer_y)
             return;
         QueueTouch(static_cast<float>(event->x - last_pointer_x), static_cast<float>(event->y - last_pointer_y), 2, -1);
+        pointer_x = std::clamp(pointer_x + event->x - last_pointer_x, 0, inner_width > 0 ? inner_width - 1 : 0);
+        pointer_y = std::clamp(pointer_y + event->y - last_pointer_y, 0, inner_height > 0 ? inner_height - 1 : 0);
         // Back to the centre; the motion event of the warp itself then has
         // no distance to report.
         last_pointer_x = inner_width / 2;
@@ -525,6 +533,8 @@ void OS4Window::HandleMouseEvent(const OS4MouseEvent* event, int phase) {
     }
     last_pointer_x = event->x;
     last_pointer_y = event->y;
+    pointer_x = event->x;
+    pointer_y = event->y;
     if (left_button_down)
         QueueTouch(static_cast<float>(event->x), static_cast<float>(event->y), 4, 1);
 }
@@ -772,6 +782,7 @@ bool OS4Window::ReadFramePixels(OS4FramePixels& out) const {
 void OS4Window::ApplyPointerMode(int mode) {
     if (mode < 0 || mode > 2)
         return;
+    const bool was_captured = pointer_mode == 2;
     pointer_mode = mode;
     if (!window)
         return;
@@ -787,6 +798,11 @@ void OS4Window::ApplyPointerMode(int mode) {
     }
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(mode == 0 ? SDL_ENABLE : SDL_DISABLE);
+    // A pointer let go from the capture shows up where the hidden one
+    // stood (SDL puts it where its own sum of the motion says, which a
+    // script's motion does not reach).
+    if (was_captured)
+        WarpMouse(pointer_x, pointer_y);
 }
 
 void OS4Window::WarpMouse(int x, int y) {

@@ -191,6 +191,11 @@ public:
     unsigned mode_id = 0;
     int mode_width = 0, mode_height = 0, mode_depth = 0;
     int last_pointer_x = 0, last_pointer_y = 0;
+    // Where the pointer is over the drawing area (client pixels from the top
+    // left). While captured: where the hidden pointer stands, its motion
+    // summed and kept on the drawing area, so that it can still point at
+    // something.
+    int pointer_x = 0, pointer_y = 0;
     OS4Joysticks joysticks;
     KX::TString options[KX::StartupOption_Count];
 

@@ -25,4 +25,12 @@ bool PlatformRenderWindow::IsOpen() const { return window.IsOpen(); }
 
 void PlatformRenderWindow::ApplyPointerMode(int mode) { window.ApplyPointerMode(mode); }
 
+bool PlatformRenderWindow::PointerPosition(int& x, int& y) const {
+    if (!window.window)
+        return false;
+    x = window.pointer_x;
+    y = window.pointer_y;
+    return true;
+}
+
 }  // namespace KX

@@ -25,6 +25,7 @@ public:
     void RequestFullscreen(int* state) override;
     bool IsOpen() const override;
     void ApplyPointerMode(int mode) override;
+    bool PointerPosition(int& x, int& y) const override;
 
     // The platform window shown through this view.
     OS4Window& Window() const { return window; }

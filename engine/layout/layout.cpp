@@ -718,6 +718,42 @@ void Layout::CalcViewMatrices() {
     }
 }
 
+void Layout::WindowProjection(u32 span, float out[4]) const {
+    const float vw = view[2] - view[0];
+    const float vh = view[3] - view[1];
+    const float pw = static_cast<float>(viewport[2] > 0 ? viewport[2] : 1);
+    const float ph = static_cast<float>(viewport[3] > 0 ? viewport[3] : 1);
+    // The window's margins around the viewport, in pixels (the viewport's
+    // origin is at the bottom left).
+    const float left = static_cast<float>(viewport[0]);
+    const float right = static_cast<float>(window_width - viewport[0] - viewport[2]);
+    const float bottom = static_cast<float>(viewport[1]);
+    const float top = static_cast<float>(window_height - viewport[1] - viewport[3]);
+    out[0] = view[0];
+    out[1] = view[1];
+    out[2] = view[2];
+    out[3] = view[3];
+    if (!(span & ItemFlag_SpanWidth)) {
+        out[0] -= left * vw / pw;
+        out[2] += right * vw / pw;
+    }
+    if (!(span & ItemFlag_SpanHeight)) {
+        out[1] -= top * vh / ph;
+        out[3] += bottom * vh / ph;
+    }
+}
+
+void Layout::WindowRect(const float rect[4], u32 span, float out[4]) const {
+    float p[4];
+    WindowProjection(span, p);
+    const float sx = (p[2] - p[0]) != 0.0f ? static_cast<float>(window_width) / (p[2] - p[0]) : 0.0f;
+    const float sy = (p[3] - p[1]) != 0.0f ? static_cast<float>(window_height) / (p[3] - p[1]) : 0.0f;
+    out[0] = (rect[0] - p[0]) * sx;
+    out[1] = (rect[1] - p[1]) * sy;
+    out[2] = (rect[2] - p[0]) * sx;
+    out[3] = (rect[3] - p[1]) * sy;
+}
+
 void Layout::ApplyViewMatrices() {
     RAL::MatrixMode(RAL::Matrix_Projection);
     RAL::LoadIdentity();

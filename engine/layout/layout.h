@@ -155,6 +155,18 @@ public:
     void TransformTouchCoords(float& x, float& y) const;
     // A viewport-fraction distance to a layout distance.
     void ScaleTouchCoords(float& x, float& y) const;
+    // The layout units (left, top, right, bottom) that an item with the
+    // span flags `span` (ItemFlag_SpanWidth / ItemFlag_SpanHeight) draws
+    // over the whole window (KX::window_width x window_height): along a
+    // spanned axis the view's range, stretched over the window; along the
+    // others the range the view has when drawn in the frame's viewport
+    // (KX::viewport), widened to the window's edges. Uses `view` as the last
+    // CalcViewMatrices left it.
+    void WindowProjection(u32 span, float out[4]) const;
+    // Where the rectangle `rect` (left, top, right, bottom in layout units)
+    // of an item with the span flags `span` is drawn: window pixels from the
+    // window's top left (not clipped to the window).
+    void WindowRect(const float rect[4], u32 span, float out[4]) const;
 
     // ---- services -----------------------------------------------------------
     void PlayMusic(u32 id);

@@ -628,41 +628,34 @@ void Layout_Animation::UpdateTouches(Input* input) {
             continue;
         float x = h.x, y = h.y;
         layout->TransformTouchCoords(x, y);
-        for (u32 k = drawing_order.count; k > 0; --k) {
-            Layout_AnimationItem* ai = drawing_order[k - 1];
-            if (!ai->Has(StateFlag_HitTest) || !ai->IsVisible())
-                continue;
-            float rect[4];
-            ai->HitRect(rect);
-            if (!(x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3]))
-                continue;
-            if (!ai->Has(StateFlag_Clickable))
-                break;  // absorbed
-            Layout_TouchSlot* free_slot = nullptr;
-            for (auto& slot : touch_slots)
-                if (!slot.item) {
-                    free_slot = &slot;
-                    break;
-                }
-            if (!free_slot)
-                break;  // more touches than slots: ignored
-            free_slot->id = h.id;
-            free_slot->item = ai;
-            std::memcpy(free_slot->rect, rect, sizeof(rect));
-            if (ai->Has(StateFlag_Focusable) && focused_item != ai) {
-                if (edited_item && edited_item != ai)
-                    layout->ShowKeyboard(nullptr);
-                focused_item = ai;
+        Layout_AnimationItem* ai = TouchedItemAt(x, y);
+        if (!ai || !ai->Has(StateFlag_Clickable))
+            continue;  // nothing there, or absorbed
+        Layout_TouchSlot* free_slot = nullptr;
+        for (auto& slot : touch_slots)
+            if (!slot.item) {
+                free_slot = &slot;
+                break;
             }
-            ai->ApplyEventVariable(LayoutEvent_Enter);
-            ai->state_flags |= StateFlag_Dragging;
-            ai->drag_start[0] = ai->final_position[0] - x;
-            ai->drag_start[1] = ai->final_position[1] - y;
-            ai->drag_delta[0] = ai->drag_delta[1] = 0.0f;
-            ai->drag_last[0] = x;
-            ai->drag_last[1] = y;
-            break;
+        if (!free_slot)
+            continue;  // more touches than slots: ignored
+        float rect[4];
+        ai->HitRect(rect);
+        free_slot->id = h.id;
+        free_slot->item = ai;
+        std::memcpy(free_slot->rect, rect, sizeof(rect));
+        if (ai->Has(StateFlag_Focusable) && focused_item != ai) {
+            if (edited_item && edited_item != ai)
+                layout->ShowKeyboard(nullptr);
+            focused_item = ai;
         }
+        ai->ApplyEventVariable(LayoutEvent_Enter);
+        ai->state_flags |= StateFlag_Dragging;
+        ai->drag_start[0] = ai->final_position[0] - x;
+        ai->drag_start[1] = ai->final_position[1] - y;
+        ai->drag_delta[0] = ai->drag_delta[1] = 0.0f;
+        ai->drag_last[0] = x;
+        ai->drag_last[1] = y;
     }
     // 4. Used slots first.
     int used = 0;
@@ -674,6 +667,19 @@ void Layout_Animation::UpdateTouches(Input* input) {
             }
             ++used;
         }
+}
+
+Layout_AnimationItem* Layout_Animation::TouchedItemAt(float x, float y) const {
+    for (u32 k = drawing_order.count; k > 0; --k) {
+        Layout_AnimationItem* ai = drawing_order[k - 1];
+        if (!ai->Has(StateFlag_HitTest) || !ai->IsVisible())
+            continue;
+        float rect[4];
+        ai->HitRect(rect);
+        if (x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3])
+            return ai;
+    }
+    return nullptr;
 }
 
 void Layout_Animation::UpdateNavigation(Input* input) {

@@ -211,6 +211,10 @@ public:
     // up the bottommost; the first in the list on a tie. Walks the list when
     // there is none.
     void FocusFromEdge(float angle);
+    // The topmost visible item that takes touches at (x, y) in layout
+    // coordinates, as a new touch there would find it (clickable or not: an
+    // item that only absorbs touches counts); null when none.
+    Layout_AnimationItem* TouchedItemAt(float x, float y) const;
 
     u32 name;
     Layout* layout;

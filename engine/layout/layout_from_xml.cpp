@@ -115,7 +115,7 @@ constexpr const char* kKnownElements[] = {
     "master_rotation_pivot", "time_scale", "no_input_wait", "pass_input", "allow_return", "compile",
     "preload", "setvar", "item", "group", "picture", "font", "particles", "text", "url", "blend_mode",
     "char_width", "halign", "valign", "pos_halign", "pos_valign", "text_offset", "hit_area_offset",
-    "opaque", "center_anchor", "fixed_text_box", "anchor_scissor", "local_scissor", "callback",
+    "opaque", "center_anchor", "fixed_text_box", "anchor_scissor", "local_scissor", "span_window", "callback",
     "stretchable_pic", "vertex_uv_scale", "vertex_uv", "vertex_color", "vertex_offset", "vertex",
     "animation", "entry_time", "start_delay", "parent", "behind", "infront", "tutorial_id", "editable",
     "special_command", "focus_item", "highlight_after", "can_focus", "clickable", "no_touches",
@@ -922,6 +922,17 @@ bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
         for (int i = 0; i < 3; ++i)
             item->values.At(Group_Anchor, i).value = item->values.Num(Group_Size, i) * 0.5f;
         item->values.Mark(Group_Anchor);
+        return true;
+    case E("span_window"):
+        // Empty or "both", "width", "height".
+        if (value.IsEmpty() || Hash(value) == E("both"))
+            item->item_flags |= ItemFlag_SpanWidth | ItemFlag_SpanHeight;
+        else if (Hash(value) == E("width"))
+            item->item_flags |= ItemFlag_SpanWidth;
+        else if (Hash(value) == E("height"))
+            item->item_flags |= ItemFlag_SpanHeight;
+        else
+            Warn("<span_window> takes \"width\", \"height\" or \"both\", not \"%s\"", value.c_str());
         return true;
     case E("callback"):
         item->callback_text = value;

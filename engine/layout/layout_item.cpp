@@ -56,6 +56,57 @@ Resources* Registry(Layout* layout) {
 }
 
 bool Finite(float v) { return std::isfinite(v) && std::fabs(v) < kTextLimit; }
+
+// Draws what follows over the whole window with the projection of
+// Layout::WindowProjection for the span flags `span`; `stretch` receives how
+// much larger a layout unit is drawn along x and y than in the viewport.
+void BeginWindowSpan(const Layout& layout, u32 span, float stretch[2]) {
+    float p[4];
+    layout.WindowProjection(span, p);
+    RAL::MatrixMode(RAL::Matrix_Projection);
+    RAL::PushMatrix();
+    RAL::LoadIdentity();
+    RAL::Ortho(p[0], p[2], p[3], p[1], -256.0f, 256.0f);
+    RAL::MatrixMode(RAL::Matrix_ModelView);
+    RAL::Viewport(0, 0, window_width, window_height);
+    stretch[0] = (span & ItemFlag_SpanWidth) && viewport[2] > 0
+                     ? static_cast<float>(window_width) / static_cast<float>(viewport[2])
+                     : 1.0f;
+    stretch[1] = (span & ItemFlag_SpanHeight) && viewport[3] > 0
+                     ? static_cast<float>(window_height) / static_cast<float>(viewport[3])
+                     : 1.0f;
+}
+
+// The blend function of the item blend mode `mode` (a hash; 0 normal) for a
+// picture whose colours are premultiplied or not.
+void ApplyBlendMode(u32 mode, bool premultiplied) {
+    switch (mode) {
+    case 0:
+    case kNormal:
+        RAL::BlendFunc(premultiplied ? 2 : 1, 3);
+        break;
+    case kAdditive:
+        RAL::BlendFunc(1, 2);
+        break;
+    case kMultiply:
+        RAL::BlendFunc(4, 5);
+        break;
+    case kNormalPremultiply:
+        RAL::BlendFunc(2, 3);
+        break;
+    default:
+        RAL::BlendFunc(1, 3);
+        break;
+    }
+}
+
+// Back to the layout's projection and the frame's viewport.
+void EndWindowSpan() {
+    RAL::MatrixMode(RAL::Matrix_Projection);
+    RAL::PopMatrix();
+    RAL::MatrixMode(RAL::Matrix_ModelView);
+    RestoreViewport();
+}
 }  // namespace
 
 Layout_Item::Layout_Item(Layout* owner, u32 name_hash) : Layout_Object(owner, name_hash) {}
@@ -232,24 +283,7 @@ void Layout_Item::Draw(const Layout_Values& vals, const float* pos, float scale_
         UseTexture(wanted);
     const bool premultiplied = texture && texture->premultiply;
 
-    switch (blend_mode) {
-    case 0:
-    case kNormal:
-        RAL::BlendFunc(premultiplied ? 2 : 1, 3);
-        break;
-    case kAdditive:
-        RAL::BlendFunc(1, 2);
-        break;
-    case kMultiply:
-        RAL::BlendFunc(4, 5);
-        break;
-    case kNormalPremultiply:
-        RAL::BlendFunc(2, 3);
-        break;
-    default:
-        RAL::BlendFunc(1, 3);
-        break;
-    }
+    ApplyBlendMode(blend_mode, premultiplied);
 
     // Scissor, in layout units, converted to fractions of the view.
     bool scissor = false;
@@ -282,14 +316,20 @@ void Layout_Item::Draw(const Layout_Values& vals, const float* pos, float scale_
         }
     }
 
+    const u32 span = item_flags & (ItemFlag_SpanWidth | ItemFlag_SpanHeight);
+    float uv_stretch[2] = {1.0f, 1.0f};
+    if (span)
+        BeginWindowSpan(*layout, span, uv_stretch);
     if (texture || vertex_count > 0) {
         if (vertex_count > 0)
             RenderMesh(vals, pos, scale, alpha, premultiplied);
         else
-            RenderPicture(vals, pos, scale, alpha, premultiplied);
+            RenderPicture(vals, pos, scale, alpha, premultiplied, uv_stretch);
     }
     if (font)
         RenderText(animation_item, vals, pos, scale, alpha);
+    if (span)
+        EndWindowSpan();
     if (particles) {
         particles->SetPosition(pos[0], pos[1], pos[2]);
         particles->SetMasterAlpha(alpha);
@@ -304,7 +344,7 @@ void Layout_Item::Draw(const Layout_Values& vals, const float* pos, float scale_
 }
 
 void Layout_Item::RenderPicture(const Layout_Values& vals, const float* pos, float scale, float alpha,
-                                bool premultiplied) {
+                                bool premultiplied, const float uv_stretch[2]) {
     float size_x = vals.Num(Group_Size, 0);
     float size_y = vals.Num(Group_Size, 1);
     if (!vals.Has(Group_Size) && !values.Has(Group_Size) && texture) {
@@ -326,6 +366,11 @@ void Layout_Item::RenderPicture(const Layout_Values& vals, const float* pos, flo
         u1 = vals.Num(Group_PicRect, 2) / tw;
         v1 = vals.Num(Group_PicRect, 3) / th;
     }
+    // A picture repeated along a spanned axis keeps the size of its repeats.
+    if (std::fabs(u1 - u0) > 1.0f)
+        u1 = u0 + (u1 - u0) * uv_stretch[0];
+    if (std::fabs(v1 - v0) > 1.0f)
+        v1 = v0 + (v1 - v0) * uv_stretch[1];
     float rgba[4] = {vals.Num(Group_Color, 0), vals.Num(Group_Color, 1), vals.Num(Group_Color, 2),
                      vals.Num(Group_Color, 3) * alpha};
     if (premultiplied)

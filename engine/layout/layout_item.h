@@ -46,6 +46,14 @@ enum : u32 {
     ItemFlag_FixedTextBox = 1u << 2,
     ItemFlag_AnchorScissor = 1u << 3,
     ItemFlag_LocalScissor = 1u << 4,
+    // The item belongs to the whole window, not to the layout's view (a
+    // shutter, a dimming panel): along a spanned axis the view's range is
+    // drawn over the window's whole width (height), so what covers the view
+    // covers the window at any window shape; the other items keep their
+    // proportions in the frame's viewport. A picture repeated along a
+    // spanned axis (uv range above 1) repeats further instead of growing.
+    ItemFlag_SpanWidth = 1u << 5,
+    ItemFlag_SpanHeight = 1u << 6,
 };
 
 // One vertex of an item's free mesh.
@@ -115,8 +123,9 @@ private:
     // an enclosing group or parent.
     void Draw(const Layout_Values& vals, const float* pos, float scale_factor, float alpha_factor,
               Layout_AnimationItem* animation_item);
+    // `uv_stretch` (x, y) multiplies a repeated picture's uv range.
     void RenderPicture(const Layout_Values& vals, const float* pos, float scale, float alpha,
-                       bool premultiplied);
+                       bool premultiplied, const float uv_stretch[2]);
     void RenderMesh(const Layout_Values& vals, const float* pos, float scale, float alpha,
                     bool premultiplied);
     void RenderText(Layout_AnimationItem* animation_item, const Layout_Values& vals,

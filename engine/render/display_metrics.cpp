@@ -94,21 +94,21 @@ ScissorRect NormalizedScissorRect(const int view[4], float x, float y, float w, 
     return rect;
 }
 
-void BeginFrame(double aspect, bool fill) {
-    screen_width = static_cast<int>(application_width);
-    screen_height = static_cast<int>(application_height);
+void FrameViewport(double aspect, bool fill, int out[4]) {
+    const int screen_w = static_cast<int>(application_width);
+    const int screen_h = static_cast<int>(application_height);
     int x, y, w, h;
     if (fill) {
         x = static_cast<int>((window_width - square_pixel_adjust * application_width) * 0.5f);
         y = static_cast<int>((window_height - application_height) * 0.5f);
         w = static_cast<int>(square_pixel_adjust * application_width);
-        h = screen_height;
+        h = screen_h;
     } else {
         if (aspect >= 0.0) {
             w = static_cast<int>(aspect * application_height);
-            h = screen_height;
+            h = screen_h;
             if (application_width < w) {
-                w = screen_width;
+                w = screen_w;
                 h = static_cast<int>(application_width / aspect);
             }
             if (w == 0)
@@ -116,18 +116,24 @@ void BeginFrame(double aspect, bool fill) {
             if (h == 0)
                 h = 1;
         } else {
-            w = screen_width;
-            h = screen_height;
+            w = screen_w;
+            h = screen_h;
         }
         w = static_cast<int>(square_pixel_adjust * w);
         x = (window_width - w) / 2;
         y = (window_height - h) / 2;
     }
-    viewport[0] = x;
-    viewport[1] = y;
-    viewport[2] = w;
-    viewport[3] = h;
-    RAL::Viewport(x, y, w, h);
+    out[0] = x;
+    out[1] = y;
+    out[2] = w;
+    out[3] = h;
+}
+
+void BeginFrame(double aspect, bool fill) {
+    screen_width = static_cast<int>(application_width);
+    screen_height = static_cast<int>(application_height);
+    FrameViewport(aspect, fill, viewport);
+    RAL::Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void EndFrame() {

@@ -81,9 +81,13 @@ struct ScissorRect {
 // its edges, so adjacent rectangles tile the view exactly. Pure.
 ScissorRect NormalizedScissorRect(const int view[4], float x, float y, float w, float h);
 
-// Computes `viewport` for a state drawn with aspect ratio `aspect` (negative:
-// the whole logical size) and sends it with RAL::Viewport. `fill` uses the
-// whole logical size centred in the window regardless of `aspect`.
+// The viewport (x, y, w, h in window pixels, origin bottom-left) of a state
+// drawn with aspect ratio `aspect` (negative: the whole logical size),
+// centred in the window; `fill` uses the whole logical size regardless of
+// `aspect`. Reads the globals above, writes only `out`.
+void FrameViewport(double aspect, bool fill, int out[4]);
+// Sets screen_width / screen_height, computes `viewport` (FrameViewport)
+// and sends it with RAL::Viewport.
 void BeginFrame(double aspect, bool fill);
 // Checks the frame's OpenGL error flag in checking builds (RenderChecks::
 // EndOfFrame: an error ends the run), then presents it (RAL::SwapBuffers).

@@ -379,6 +379,10 @@ public:
     static bool IsFullscreen();
     static void SetMousePointerMode(int mode);
     static int GetMousePointerMode();
+    // The pointer's position in window pixels from the top left, also while
+    // it is captured (RenderWindow::PointerPosition); false without a window
+    // that can say.
+    static bool GetPointerPosition(int& x, int& y);
 
     // ---- Static state (initial value at program load in brackets).
 

@@ -130,6 +130,10 @@ void RAL::Fullscreen(bool on) {
     }
 }
 
+bool RAL::GetPointerPosition(int& x, int& y) {
+    return render_window && render_window->IsOpen() && render_window->PointerPosition(x, y);
+}
+
 void RAL::SetMousePointerMode(int mode) {
     if (mode == mouse_pointer_mode)
         return;

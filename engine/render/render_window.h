@@ -45,6 +45,15 @@ public:
     virtual bool IsOpen() const = 0;
     // Applies pointer mode `mode` (RAL::MousePointerMode, not Pointer_Reapply).
     virtual void ApplyPointerMode(int mode) = 0;
+    // Where the pointer is over the drawing area, in pixels from its top
+    // left corner; while it is captured, where the hidden pointer stands
+    // (its motion summed, kept on the drawing area). False, (x, y)
+    // unchanged, when the window cannot say.
+    virtual bool PointerPosition(int& x, int& y) const {
+        (void)x;
+        (void)y;
+        return false;
+    }
 };
 
 }  // namespace KX

@@ -15,6 +15,7 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/services.h"
 #include "engine/foundation/settings.h"
+#include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
 #include "engine/render/display_metrics.h"
 #include "engine/render/ral.h"
@@ -25,8 +26,10 @@
 #include "game/rules/ball_speed.h"
 #include "game/screens/highscores.h"
 #include "game/screens/options.h"
+#include "game/rules/level_names.h"
 #include "game/rules/levels.h"
 #include "game/base/match_options.h"
+#include "game/match/hud_pointer.h"
 #include "game/match/match_states.h"
 #include "game/rules/player_data.h"
 
@@ -510,7 +513,20 @@ void InGame::ShowLevelNumber() {
     if (KX::StateLayout* shutter = GetLayout(KX::GameStateLayout_Enter)) {
         shutter->SetVariable("number", num_players == 2 ? "1" : text);
         shutter->SetVariable("players", num_players == 2 ? "2" : "1");
+        shutter->SetVariable("level_name", CurrentLevelName().c_str());
     }
+}
+
+bool InGame::PointerOnHudButton() {
+    int x = 0, y = 0;
+    if (!RAL::GetPointerPosition(x, y))
+        return false;
+    KX::Layout* hud = dynamic_cast<KX::Layout*>(GetLayout(KX::GameStateLayout_Normal));
+    return hud && HudButtonAt(*hud, x, y);
+}
+
+std::string InGame::CurrentLevelName() const {
+    return LevelName(levels, levels ? levels->current_level : 0u, game_manager->Services().locale);
 }
 
 namespace {
@@ -669,7 +685,9 @@ void InGame::Update(float dt) {
         return;
     }
     if (!active) {
-        ShowMousePointer(false, mouse_in_window);
+        // Captured while it steers, shown over the HUD's buttons so that
+        // they can be clicked (before the seats read this frame's buttons).
+        ShowMousePointer(PointerOnHudButton(), mouse_in_window);
         static_triangles = dynamic_triangles = 0;
         for (auto& s : seats)
             s->Update(dt, static_triangles, dynamic_triangles);

@@ -77,6 +77,9 @@ public:
     void TryAgainAll();
     // The duel's rank texts and pressure tint.
     void UpdateLeaderStat();
+    // The translated name of the catalogue's current level (LevelName);
+    // empty without one.
+    std::string CurrentLevelName() const;
     // Sets a HUD variable of the normal layout (if any).
     void SetVariable(const char* name, const char* value);
     // Runs a command of a scripted run: "burst N" (1 <= N <= 182) makes
@@ -149,8 +152,12 @@ private:
     bool LoadModels();
     void ReleaseModels();
     void DrawFields();
-    // The HUD's "level": the catalogue's current level.
+    // The HUD's "level": the catalogue's current level; the opening
+    // shutter's "number", "players" and "level_name".
     void ShowLevelNumber();
+    // The pointer (captured or not) is over a button of the HUD
+    // (HudButtonAt): the match then shows it instead of capturing it.
+    bool PointerOnHudButton();
     // The HUD's control hints from the current bindings: one player
     // "hint_launch" and "hint_laser"; the duel "hint_keys1/2".
     void ShowControlHints();

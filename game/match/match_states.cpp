@@ -93,6 +93,7 @@ bool TryAgain::Enter() {
         std::snprintf(text, sizeof(text), "%u", match.levels ? match.levels->current_level : 1u);
     SetLayoutsVariable(*this, "number", text);
     SetLayoutsVariable(*this, "players", match.NumPlayers() == 2 ? "2" : "1");
+    SetLayoutsVariable(*this, "level_name", match.CurrentLevelName().c_str());
     return MatchPanel::Enter();
 }
 

@@ -193,7 +193,14 @@ void Title::RenderCallback(KX::Layout_Object* object, const KX::TString& text) {
         return;
     float w = 0.0f, h = 0.0f;
     ViewportSize(w, h);
-    lettering.Render(w, h);
+    // The lettering runs across the window's whole width, at the viewport's
+    // height and centre, so that it is not cut at the side margins a
+    // window wider than the layouts leaves; the pointer still aims in the
+    // viewport's measure (the scale per pixel is the same).
+    const int width = KX::window_width > 0 ? KX::window_width : static_cast<int>(w);
+    RAL::Viewport(0, KX::viewport[1], width, KX::viewport[3]);
+    lettering.Render(static_cast<float>(width), h);
+    KX::RestoreViewport();
     // The layout draws on in its own states: blending on, no depth test.
     RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
 }

@@ -37,6 +37,7 @@ constexpr float kAimAspect = 0.5625024f;
 // right of the scroll position that is drawn.
 constexpr float kLeft = -43.0f, kBelow = -24.0f, kDepth = -51.5f;
 constexpr float kFieldOfView = 52.5f, kNear = 1.0f, kFar = 100.0f;
+constexpr float kDegToRad = 3.1415927f / 180.0f;
 constexpr float kViewWidth = 120.0f;  // voxels at 4:3 and narrower
 constexpr float kViewHeight = 10.0f, kViewDepth = 1.0f;
 constexpr u32 kRebuildBudget = 11110;
@@ -152,13 +153,21 @@ bool TitleLettering::OnRemoveTextVoxel(KX::VoxelChunk* chunk, const KX::Voxel2& 
     return true;
 }
 
+void TitleLettering::VisibleSpan(float aspect, float& margin, float& width) {
+    // A window wider than 4:3 shows more of the line (the lettering's
+    // screen width grows with the aspect), to the right of the scroll
+    // position and, once half the view is wider than the lettering's left
+    // offset, to its left; one voxel more for rounding.
+    const float half = -kDepth * std::tan(kFieldOfView * 0.5f * kDegToRad) * aspect;
+    margin = half + kLeft > 0.0f ? std::ceil(half + kLeft) + 1.0f : 0.0f;
+    width = (aspect > 4.0f / 3.0f ? kViewWidth * aspect * 0.75f : kViewWidth) + margin;
+}
+
 void TitleLettering::Render(float width, float height) {
     if (world.num_chunks == 0 || width <= 0.0f || height <= 0.0f)
         return;
-    // A window wider than 4:3 shows more of the line: draw the chunks it
-    // shows (the lettering's screen width grows with the aspect).
-    const float aspect = width / height;
-    const float view_width = aspect > 4.0f / 3.0f ? kViewWidth * aspect * 0.75f : kViewWidth;
+    float margin = 0.0f, view_width = 0.0f;
+    VisibleSpan(width / height, margin, view_width);
     RAL::MatrixMode(RAL::Matrix_Projection);
     RAL::PushMatrix();
     RAL::LoadIdentity();
@@ -166,8 +175,8 @@ void TitleLettering::Render(float width, float height) {
     RAL::MatrixMode(RAL::Matrix_ModelView);
     RAL::PushMatrix();
     RAL::LoadIdentity();
-    RAL::Translate3f(kLeft, bob + kBelow, kDepth);
-    world.Render({scroll, 0.0f, 0.0f}, {view_width, kViewHeight, kViewDepth}, kRebuildBudget, true);
+    RAL::Translate3f(kLeft - margin, bob + kBelow, kDepth);
+    world.Render({scroll - margin, 0.0f, 0.0f}, {view_width, kViewHeight, kViewDepth}, kRebuildBudget, true);
     RAL::PopMatrix();
     RAL::MatrixMode(RAL::Matrix_Projection);
     RAL::PopMatrix();

@@ -62,6 +62,11 @@ public:
     // viewport (`width` x `height` pixels), restoring both matrices; the
     // depth test is off afterwards. Needs a current OpenGL context.
     void Render(float width, float height);
+    // The part of the line a view of `aspect` (width / height) shows, in
+    // voxels: from `margin` left of the scroll position over `width`. A
+    // view wider than the lettering's left offset shows line left of the
+    // scroll position too (margin above 0).
+    static void VisibleSpan(float aspect, float& margin, float& width);
 
     // The removal callback: turns the removed voxel into pieces (always
     // allows the removal).

@@ -25,7 +25,13 @@
 #   launch-keys    Space launches the ball; the launch hint shows until then
 #   quick-click    with the pointer captured, a click shorter than a frame
 #                  launches the ball
+#   pause-captured with the pointer captured, a click on the head-up
+#                  display's pause button pauses without launching the
+#                  ball, and a click off the button launches it
 #   bot-pause      Esc pauses a bot's match until Esc again
+#   shutter-wide   in a 21:9 window the level's shutter covers the whole
+#                  window (its bricks in the side margins too) and shows
+#                  the level's name under its number
 # Each needs a display (test.sh runs the suite under Xvfb); without one the
 # case is skipped (exit status 77).
 set -u
@@ -76,8 +82,26 @@ quick-click)
         >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
     run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_quick_click.zs"
     ;;
+pause-captured)
+    printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="640"/><window_bottom value="480"/><window_maximized value="0"/><mouseinwindow value="1"/></settings>' \
+        >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
+    run 0 --play 1 --fixed-step --seed 5 --script "$scripts/match_pause_captured.zs"
+    ;;
 bot-pause)
     run 0 --play 1 --bot --fixed-step --seed 5 --script "$scripts/match_bot_pause.zs"
+    ;;
+shutter-wide)
+    # 1260 x 540 (21:9): the screens are laid out in the middle 960 x 540.
+    printf '<settings><window_left value="0"/><window_top value="0"/><window_right value="1260"/><window_bottom value="540"/><window_maximized value="0"/></settings>' \
+        >"$ZUBRIK_HOME/Kxsoft/Zubrik/settings.dat"
+    run 0 --play 5 --fixed-step --seed 5 --script "$scripts/match_shutter_wide.zs"
+    # The shutter's blue bricks in both side margins, top to bottom.
+    for margin in "0 0 140 540" "1120 0 1260 540"; do
+        # shellcheck disable=SC2086
+        "$region" shutter.png $margin 75 85 135 40 8000 || fail "the shutter leaves the margin $margin uncovered"
+    done
+    # The name ("Alien") in its warm yellow under the number.
+    "$region" shutter.png 560 310 700 350 255 232 160 40 150 || fail "no level name under the number"
     ;;
 pause-click)
     # 3:1, wider than 16:9: the screen is drawn in a centred viewport.

@@ -238,6 +238,42 @@ TEST_F(WindowInput, CapturedPointerReportsRelativeMotionFromTheCentre) {
     EXPECT_EQ(client.touches.size(), 1u);
 }
 
+// The pointer's position is known at every moment: shown, it follows every
+// motion (a button held or not) and press; captured, its motion is summed
+// and kept on the drawing area, so that it can still point at something.
+TEST_F(WindowInput, ThePointerKeepsItsPositionAlsoWhileCaptured) {
+    window.inner_width = 200;
+    window.inner_height = 100;
+    OS4MouseEvent hover = {0, 30, 40, 0, 0};
+    window.HandleMouseEvent(&hover, 4);
+    EXPECT_EQ(window.pointer_x, 30);
+    EXPECT_EQ(window.pointer_y, 40);
+    OS4MouseEvent press = {1, 35, 42, 0, 0};
+    window.HandleMouseEvent(&press, 3);
+    window.HandleMouseEvent(&press, 0);
+    EXPECT_EQ(window.pointer_x, 35);
+    EXPECT_EQ(window.pointer_y, 42);
+    window.ApplyPointerMode(2);
+    struct Case {
+        int x, y;                // where the motion takes the pointer from the centre (100, 50)
+        int pointer_x, pointer_y;  // where the hidden pointer stands then
+    };
+    const Case cases[] = {
+        {110, 45, 45, 37},   // 10 right, 5 up
+        {100, 50, 45, 37},   // back at the centre: no motion
+        {300, 90, 199, 77},  // past the right edge: held at it
+        {-400, -90, 0, 0},   // past the top left corner
+    };
+    for (const Case& c : cases) {
+        window.last_pointer_x = 100;
+        window.last_pointer_y = 50;
+        OS4MouseEvent move = {0, c.x, c.y, 0, 0};
+        window.HandleMouseEvent(&move, 4);
+        EXPECT_EQ(window.pointer_x, c.pointer_x) << c.x << ", " << c.y;
+        EXPECT_EQ(window.pointer_y, c.pointer_y) << c.x << ", " << c.y;
+    }
+}
+
 // ---- Joysticks --------------------------------------------------------------
 
 KX::u32 Port(KX::u32 type, std::vector<unsigned> controls) {

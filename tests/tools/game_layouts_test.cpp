@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "engine/render/ral.h"
 #include "engine/resources/render_resources.h"
 #include "engine/resources/resources.h"
+#include "game/match/hud_pointer.h"
 #include "game/match/in_game.h"
 #include "tests/support/gl/gl_window_test.h"
 
@@ -179,6 +181,114 @@ TEST(GameLayouts, TransitionsFinishAndScreensStay) {
         } else {
             EXPECT_LT(finished_at, 0.0f) << entry.file << " finished after " << finished_at << " s";
         }
+    }
+}
+
+// The display metrics of a `w` x `h` window as the game manager sets them
+// for a frame; the fixture puts the defaults back.
+class WindowShapes : public ::testing::Test {
+protected:
+    void TearDown() override { Use(1024, 768); }
+    static void Use(int w, int h) {
+        KX::ApplyDisplayMetrics(KX::ComputeDisplayMetrics(w, h, 1.0f, 1));
+        KX::screen_width = static_cast<int>(KX::application_width);
+        KX::screen_height = static_cast<int>(KX::application_height);
+        KX::FrameViewport(-1.0, false, KX::viewport);
+    }
+    // Where item `name` of `file`, played for `seconds`, is drawn: window
+    // pixels (left, top, right, bottom), clipped to the window.
+    static std::vector<float> DrawnAt(const char* file, const char* name, float seconds) {
+        KX::Layout layout;
+        KX::LayoutFromXML reader;
+        EXPECT_TRUE(reader.Load(&layout, LayoutPath(file).c_str(), true)) << file;
+        layout.Update(0.0f, nullptr);
+        for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f)
+            layout.Update(1.0f / 60.0f, nullptr);
+        const KX::Layout_AnimationItem* ai =
+            layout.current_animation ? layout.current_animation->GetAnimationItemByName(name) : nullptr;
+        EXPECT_TRUE(ai && ai->item) << file << ": no item " << name;
+        if (!ai || !ai->item)
+            return {};
+        float rect[4], out[4];
+        ai->HitRect(rect);
+        layout.WindowRect(rect, ai->item->item_flags, out);
+        const float w = static_cast<float>(KX::window_width), h = static_cast<float>(KX::window_height);
+        return {std::fmax(out[0], 0.0f), std::fmax(out[1], 0.0f), std::fmin(out[2], w), std::fmin(out[3], h)};
+    }
+};
+
+// The shutters, the dimming panels behind the panels and the fades cover
+// the whole window at every shape, the level's shutter exactly.
+TEST_F(WindowShapes, FullWindowItemsCoverTheWindow) {
+    const struct {
+        int w, h;
+    } windows[] = {{2560, 1080}, {800, 600}, {1920, 1080}, {1920, 1200}, {768, 1024}, {480, 160}};
+    const struct {
+        const char* file;
+        const char* item;
+        float seconds;  // played before looking
+    } covers[] = {
+        {"layout_enter_rollo.xml", "wall", 0.0f},  {"layout_exit_rollo_ingame.xml", "wall", 1.0f},
+        {"layout_enter_rollo_ingame.xml", "wall", 0.0f}, {"layout_exit_rollo.xml", "wall", 2.0f},
+        {"layout_gameover.xml", "dim", 0.0f},      {"layout_win_1p.xml", "dim", 0.0f},
+        {"layout_winlose_2p.xml", "dim", 0.0f},    {"layout_options_ingame.xml", "dim", 0.0f},
+        {"layout_highscores.xml", "dim", 0.0f},    {"layout_enter_fade.xml", "black", 0.0f},
+    };
+    for (const auto& window : windows) {
+        Use(window.w, window.h);
+        const std::vector<float> whole = {0.0f, 0.0f, float(window.w), float(window.h)};
+        for (const auto& c : covers)
+            EXPECT_EQ(DrawnAt(c.file, c.item, c.seconds), whole)
+                << c.file << " " << c.item << " in " << window.w << " x " << window.h;
+    }
+}
+
+// The rest keeps its proportions, centred: a text of the shutter is drawn
+// in the middle of the window at the same scale across and down.
+TEST_F(WindowShapes, ContentKeepsItsProportionsInTheMiddle) {
+    const struct {
+        int w, h;
+    } windows[] = {{2560, 1080}, {800, 600}, {768, 1024}};
+    for (const auto& window : windows) {
+        Use(window.w, window.h);
+        KX::Layout layout;
+        KX::LayoutFromXML reader;
+        ASSERT_TRUE(reader.Load(&layout, LayoutPath("layout_enter_rollo.xml").c_str(), true));
+        layout.Update(0.0f, nullptr);
+        const float square[4] = {412.0f, 284.0f, 612.0f, 484.0f};  // 200 units around the middle
+        float out[4];
+        layout.WindowRect(square, 0, out);
+        EXPECT_NEAR(out[2] - out[0], out[3] - out[1], 1.0f) << window.w << " x " << window.h;
+        EXPECT_NEAR((out[0] + out[2]) * 0.5f, window.w * 0.5f, 1.0f) << window.w << " x " << window.h;
+        EXPECT_NEAR((out[1] + out[3]) * 0.5f, window.h * 0.5f, 1.0f) << window.w << " x " << window.h;
+    }
+}
+
+// The head-up display's pause button answers the pointer (captured or not)
+// where it is drawn, at any window shape, and not while it is hidden; the
+// field around it does not.
+TEST_F(WindowShapes, TheHudsPauseButtonIsFoundUnderThePointer) {
+    const struct {
+        int w, h;
+    } windows[] = {{640, 480}, {2560, 1080}, {768, 1024}};
+    for (const auto& window : windows) {
+        Use(window.w, window.h);
+        KX::Layout layout;
+        KX::LayoutFromXML reader;
+        ASSERT_TRUE(reader.Load(&layout, LayoutPath("layout_ingame_1p.xml").c_str(), true));
+        layout.Update(0.0f, nullptr);
+        const KX::Layout_AnimationItem* button = layout.current_animation->GetAnimationItemByName("pause_button");
+        ASSERT_NE(button, nullptr);
+        float rect[4], at[4];
+        button->HitRect(rect);
+        layout.WindowRect(rect, 0, at);
+        const int x = static_cast<int>((at[0] + at[2]) * 0.5f), y = static_cast<int>((at[1] + at[3]) * 0.5f);
+        EXPECT_TRUE(Zubrik::HudButtonAt(layout, x, y)) << window.w << " x " << window.h << " at " << x << ", " << y;
+        EXPECT_FALSE(Zubrik::HudButtonAt(layout, window.w / 2, window.h / 2)) << "the field";
+        EXPECT_FALSE(Zubrik::HudButtonAt(layout, static_cast<int>(at[2]) + 20, y)) << "right of the button";
+        layout.SetVariable("enable_pause", "0");
+        layout.Update(0.0f, nullptr);
+        EXPECT_FALSE(Zubrik::HudButtonAt(layout, x, y)) << "the hidden button";
     }
 }
 

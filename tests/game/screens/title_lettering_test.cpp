@@ -118,6 +118,24 @@ TEST_F(TitleLetteringTest, TheShotGoesWhereThePointerAims) {
     }
 }
 
+// Every voxel a view can aim at lies in the part of the line that is drawn,
+// also in windows wider than 16:9, whose left edge shows line left of the
+// scroll position.
+TEST_F(TitleLetteringTest, TheDrawnPartCoversTheWholeView) {
+    const float aspects[] = {1.25f, 4.0f / 3.0f, 16.0f / 9.0f, 2560.0f / 1080.0f, 32.0f / 9.0f};
+    lettering.Update(3.0f);
+    for (const float aspect : aspects) {
+        float margin = -1.0f, width = -1.0f;
+        TitleLettering::VisibleSpan(aspect, margin, width);
+        EXPECT_GE(margin, 0.0f) << aspect;
+        const float first = lettering.scroll - margin, last = first + width;
+        for (const float ty : {0.7f, 0.8f, 0.9f}) {
+            EXPECT_GE(static_cast<float>(lettering.AimedVoxel(0.0f, ty, aspect).x), first) << aspect;
+            EXPECT_LT(static_cast<float>(lettering.AimedVoxel(1.0f, ty, aspect).x), last) << aspect;
+        }
+    }
+}
+
 TEST_F(TitleLetteringTest, TheLetteringIsWholeAgainOnTheNextPass) {
     lettering.Update(3.0f);
     for (int x = 20; x < 300; x += 3)
