@@ -346,17 +346,19 @@ void LevelSelect::ShowSelection() {
         layout->SetVariable("open_count", open.c_str());
     }
     layout->SetVariable("set_focus", selected == 0 ? "1" : "0");
-    if (selected == caption_shown || selected < 1 || static_cast<u32>(selected) > levels->LastLevel())
+    // On the set row the texts name the level down leads to.
+    const int level = selected >= 1 ? selected : 1;
+    if (level == caption_shown || static_cast<u32>(level) > levels->LastLevel())
         return;
-    caption_shown = selected;
-    const LevelInfo& info = *levels->levels[static_cast<u32>(selected)];
+    caption_shown = level;
+    const LevelInfo& info = *levels->levels[static_cast<u32>(level)];
     char text[160];
     std::snprintf(text, sizeof(text), "%f", 0.5f * (info.select_rect[0] + info.select_rect[2]));
     layout->SetVariable("sel_x", text);
     std::snprintf(text, sizeof(text), "%f", 0.5f * (info.select_rect[1] + info.select_rect[3]));
     layout->SetVariable("sel_y", text);
     layout->SetVariable("sel_caption",
-                        CountText(Text("levelselect_level").c_str(), {static_cast<u32>(selected)}).c_str());
+                        CountText(Text("levelselect_level").c_str(), {static_cast<u32>(level)}).c_str());
     // A translation of a campaign level's name wins over the catalogue's.
     const std::string key = info.NameKey();
     const std::string name = key.empty() ? key : Text(key.c_str());
