@@ -256,6 +256,22 @@ Problems ReadPack(const std::string& folder, std::vector<PackLevel>& levels) {
     return problems;
 }
 
+std::string LevelTitleFromFileName(const std::string& stem) {
+    size_t start = 0;
+    while (start < stem.size() && std::isdigit(static_cast<unsigned char>(stem[start])))
+        ++start;
+    while (start < stem.size() && (stem[start] == '_' || stem[start] == '-' || stem[start] == ' '))
+        ++start;
+    std::string title = stem.substr(start);
+    if (title.empty())
+        return stem;
+    for (char& c : title)
+        if (c == '_' || c == '-')
+            c = ' ';
+    title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    return title;
+}
+
 bool LoadPack(const std::string& folder, LevelPack& pack, Problems& messages) {
     pack = LevelPack();
     pack.folder = folder;
@@ -284,6 +300,8 @@ bool LoadPack(const std::string& folder, LevelPack& pack, Problems& messages) {
             messages.push_back(problems.front() + "; left out");
             continue;
         }
+        if (Lower(path.extension().string()) == ".png")
+            level.name = LevelTitleFromFileName(path.stem().string());
         pack.levels.push_back(level);
     }
     return !pack.levels.empty();

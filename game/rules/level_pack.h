@@ -78,10 +78,17 @@ Problems CheckLevelPixels(const std::string& label, const std::vector<u32>& pixe
 // without any level.
 Problems ReadPack(const std::string& folder, std::vector<PackLevel>& levels);
 
+// The name a level image is shown by, made from its file's stem: a leading
+// number with its separators left off, "_" and "-" as spaces, the first
+// letter upper case ("02_stone_arches" -> "Stone arches"); the stem itself
+// when nothing would be left.
+std::string LevelTitleFromFileName(const std::string& stem);
+
 // The game's reading of one pack folder (see the top of this file): `pack`
 // gets the folder's title, author and playable levels (at most
-// kMaxPackLevels); `messages` one line per file left out or faulty
-// "pack.xml". True when at least one level is playable.
+// kMaxPackLevels; an image is named by LevelTitleFromFileName); `messages`
+// one line per file left out or faulty "pack.xml". True when at least one
+// level is playable.
 bool LoadPack(const std::string& folder, LevelPack& pack, Problems& messages);
 
 // Every pack under `root` (a folder of pack folders) in folder-name order,

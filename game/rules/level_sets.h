@@ -59,6 +59,9 @@ public:
     // The levels a match of `players` seats plays (a duel: the campaign;
     // one player: the chosen set), remembered as the set in play.
     Levels* ForMatch(u32 players);
+    // The levels of the match being (or last) played (the campaign before
+    // the first match).
+    Levels* InPlay() { return Set(in_play); }
     // The pack of the match being (or last) played; null for the campaign.
     const LevelFiles::LevelPack* PackInPlay() const { return Pack(in_play); }
 

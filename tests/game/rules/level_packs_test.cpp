@@ -124,7 +124,7 @@ TEST(LevelPacks, DiscoveryOffersPlayableLevelsAndNamesEveryFileLeftOut) {
          {{"walls/b.txt", "1 normal brick is walled in by hard bricks (only the laser could reach them); left out"}}},
         {"a text grid and a PNG level in one pack, in file-name order",
          {{"both/01_text.txt", good}, {"both/02_image.png", PngLevel()}},
-         {{"both", "both", "", {"Bar", "02_image"}}},
+         {{"both", "both", "", {"Bar", "Image"}}},
          {}},
         {"a file beside the packs",
          {{"stray.png", PngLevel()}, {"real/a.txt", good}},
@@ -161,6 +161,16 @@ TEST(LevelPacks, DiscoveryOffersPlayableLevelsAndNamesEveryFileLeftOut) {
             EXPECT_EQ(messages[i], path + ": " + c.messages[i].text);
         }
     }
+}
+
+TEST(LevelPacks, AnImageIsNamedAfterItsFile) {
+    const struct {
+        const char* stem;
+        const char* title;
+    } cases[] = {{"02_stone_arches", "Stone arches"}, {"fort", "Fort"}, {"10-Big-Wall", "Big Wall"},
+                 {"2024", "2024"}, {"07_", "07_"}, {"a", "A"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelTitleFromFileName(c.stem), c.title) << c.stem;
 }
 
 TEST(LevelPacks, APacksFolderThatIsAFileSaysSo) {
