@@ -101,7 +101,8 @@ u32 LeaderBoardHandler::OfferMatchScore(u32 score, int difficulty) {
 }
 
 std::string LeaderBoardHandler::PackTableName(const std::string& key, u32 difficulty) {
-    return "pack:" + key + ":" + kTables[difficulty < kTableCount ? difficulty : static_cast<u32>(Difficulty_Normal)].name;
+    const u32 table = difficulty < kTableCount ? difficulty : static_cast<u32>(Difficulty_Normal);
+    return "pack:" + key + ":" + kTables[table].name;
 }
 
 u32 LeaderBoardHandler::PackTableID(const std::string& key, u32 difficulty) const {
@@ -173,7 +174,8 @@ void LeaderBoardHandler::RegisterLeaderboards(KX::GameManager* game_manager) {
         game_manager ? dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards) : nullptr;
     if (boards)
         UseLeaderboards(boards);
-    UseLevelSets(LevelSets::Access());
+    if (game_manager)
+        UseLevelSets(LevelSets::Access());
 }
 
 void LeaderBoardHandler::UseLeaderboards(KX::Leaderboards* boards) {

@@ -88,8 +88,9 @@ public:
 
     // Takes the game manager's leaderboards (when it has them) and registers
     // the three tables with their default lines (once; later calls only take
-    // the pointers), and the program's level sets with their packs' tables
-    // (LevelSets::Access()). Also registers the setting "username".
+    // the pointers), and with a manager the program's level sets with their
+    // packs' tables (LevelSets::Access()). Also registers the setting
+    // "username".
     void RegisterLeaderboards(KX::GameManager* manager);
     // The same with a given registry (null: forget it); for tools and tests.
     void UseLeaderboards(KX::Leaderboards* boards);

@@ -37,6 +37,20 @@ bool TakeClick(KX::Layout* layout, const char* name) {
     return true;
 }
 
+// A player's text (a pack's title or author, a level's name) is cut to this
+// many bytes so it fits its line; bytes.
+constexpr size_t kShownTextBytes = 40;
+
+// `text` cut to kShownTextBytes on a UTF-8 character's start, with "…".
+std::string Shortened(const std::string& text) {
+    if (text.size() <= kShownTextBytes)
+        return text;
+    size_t cut = kShownTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "\xE2\x80\xA6";
+}
+
 // `pattern` with its first "%s" replaced by `text`; nothing else of the
 // translated pattern acts as a format.
 std::string FillName(const std::string& pattern, const std::string& text) {
@@ -336,12 +350,14 @@ void LevelSelect::ShowSelection() {
         set_caption_shown = static_cast<int>(set_index);
         const LevelFiles::LevelPack* pack = sets->Pack(set_index);
         layout->SetVariable("has_sets", sets->Count() > 1 ? "1" : "0");
-        layout->SetVariable("set_title", pack ? pack->title.c_str() : Text("levelselect_campaign").c_str());
-        std::string open = CountText(Text("levelselect_open").c_str(), {static_cast<u32>(unlocked), levels->LastLevel()});
+        const std::string title = pack ? Shortened(pack->title) : Text("levelselect_campaign");
+        layout->SetVariable("set_title", title.c_str());
+        std::string open =
+            CountText(Text("levelselect_open").c_str(), {static_cast<u32>(unlocked), levels->LastLevel()});
         if (pack) {
             open = CountText(Text("levelselect_pack_levels").c_str(), {levels->LastLevel()});
             if (!pack->author.empty())
-                open = FillName(Text("levelselect_pack_author"), pack->author) + " \xC2\xB7 " + open;
+                open = FillName(Text("levelselect_pack_author"), Shortened(pack->author)) + " \xC2\xB7 " + open;
         }
         layout->SetVariable("open_count", open.c_str());
     }
@@ -362,7 +378,7 @@ void LevelSelect::ShowSelection() {
     // A translation of a campaign level's name wins over the catalogue's.
     const std::string key = info.NameKey();
     const std::string name = key.empty() ? key : Text(key.c_str());
-    layout->SetVariable("sel_name", !key.empty() && name != key ? name.c_str() : info.title.c_str());
+    layout->SetVariable("sel_name", !key.empty() && name != key ? name.c_str() : Shortened(info.title).c_str());
 }
 
 void LevelSelect::RenderCallback(KX::Layout_Object*, const KX::TString& text) {
