@@ -1,6 +1,6 @@
 # The example pack as a player finds it: the title's Play opens level select,
-# up reaches the set row, right shows the pack, down its first level, and
-# Return starts it. The bot (--bot) clears it; the level won panel has
+# up reaches the set row, right shows the pack (the pointer and a pad change
+# the set too), down its first level, and Return starts it. The bot (--bot) clears it; the level won panel has
 # entered the score into the pack's own table, the campaign's stay as they
 # were. Every drawn frame is checked for OpenGL errors. Window 1024 x 768.
 wait 10
@@ -23,6 +23,8 @@ wait 2
 mouse up left
 wait-substate 13 60
 wait-var set_title 60 Campaign
+# The screen takes touches once it has come in.
+wait 60
 key down Cursor Up
 wait 2
 key up Cursor Up
@@ -32,6 +34,17 @@ wait 2
 key up Cursor Right
 wait-var set_title 30 Example pack
 wait-var open_count 30 by The Zubrik developers · 3 levels, all open
+# The pointer on the row's left arrow goes back to the campaign, a pad's
+# right on the row to the pack again.
+mouse move 299 167
+mouse down left
+wait 2
+mouse up left
+wait-var set_title 30 Campaign
+pad 1 down Right
+wait 2
+pad 1 up Right
+wait-var set_title 30 Example pack
 key down Cursor Down
 wait 2
 key up Cursor Down
