@@ -12,6 +12,8 @@
 #              its first level, which the bot clears; the level is the
 #              pack's "Welcome", its score lands in the pack's own table
 #              and none in the campaign's
+#   finish-pack  the pack's last level, open from the start, chosen and
+#              cleared: the finish screen congratulates on the pack
 # Needs a display (test.sh runs the suite under Xvfb); without one the case
 # is skipped (exit status 77).
 set -u
@@ -37,6 +39,10 @@ play-pack)
     E2E_TIMEOUT=600 run 0 --fixed-step --seed 5 --bot --draw-every 8 --script "$scripts/pack_play.zs"
     [ -f pack_select.png ] || fail "no screenshot"
     [ -f "$XDG_CONFIG_HOME/Kxsoft/Zubrik/leaderboards.dat" ] || fail "the scores were not saved"
+    ;;
+finish-pack)
+    E2E_TIMEOUT=600 run 0 --fixed-step --seed 5 --bot --draw-every 8 --script "$scripts/pack_finish.zs"
+    [ -f pack_finish.png ] || fail "no screenshot"
     ;;
 *)
     fail "unknown case"
