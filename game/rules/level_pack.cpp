@@ -240,12 +240,16 @@ Problems ReadPack(const std::string& folder, std::vector<PackLevel>& levels) {
     const std::vector<fs::path> files = ListLevelFiles(folder, twins);
     for (const auto& twin : twins)
         problems.push_back(twin.first.string() + ": the same level as " + twin.second + " (one file a level)");
+    size_t playable = 0;
     for (const fs::path& path : files) {
         PackLevel level;
         if (!ReadLevelFile(path.string(), BuiltInPalette(), level, problems))
             continue;
         const Problems faults = CheckLevelPixels(path.string(), level.pixels);
         problems.insert(problems.end(), faults.begin(), faults.end());
+        if (faults.empty() && ++playable > kMaxPackLevels)
+            problems.push_back(path.string() + ": a pack offers at most " + std::to_string(kMaxPackLevels) +
+                               " levels; the game leaves this one out");
         levels.push_back(level);
     }
     std::string title, author, problem;

@@ -74,7 +74,8 @@ Problems CheckLevelPixels(const std::string& label, const std::vector<u32>& pixe
 // The levels of a pack folder in file-name order and every problem of the
 // pack: unreadable levels (left out of `levels`), faulty ones (kept, so a
 // preview shows them), two files of the same level name ("a.txt" and
-// "a.png"), a "pack.xml" that does not read or has no title, and a pack
+// "a.png"), each playable level beyond the kMaxPackLevels the game offers,
+// a "pack.xml" that does not read or has no title, and a pack
 // without any level.
 Problems ReadPack(const std::string& folder, std::vector<PackLevel>& levels);
 

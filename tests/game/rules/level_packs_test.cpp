@@ -204,6 +204,14 @@ TEST(LevelPacks, APackOffersAtMostItsGridOfLevelsAndTooLargeFilesAreNotRead) {
               0u)
         << messages[0];
     EXPECT_EQ(messages[1], pack + "/30.txt: a pack offers at most 30 levels; left out");
+    // The checker says so too, once, and still reads every level.
+    std::vector<PackLevel> all;
+    const Problems problems = ReadPack(pack, all);
+    EXPECT_EQ(all.size(), kMaxPackLevels + 1);
+    size_t too_many = 0;
+    for (const std::string& p : problems)
+        too_many += p == pack + "/30.txt: a pack offers at most 30 levels; the game leaves this one out";
+    EXPECT_EQ(too_many, 1u);
 }
 
 TEST(LevelPacks, TheFolderFollowsTheHomeVariableThenXdgDataHomeThenTheHome) {
