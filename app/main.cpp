@@ -39,6 +39,7 @@
 #include "game/match/in_game.h"
 #include "game/base/match_options.h"
 #include "game/setup/register_states.h"
+#include "game/setup/script_checks.h"
 #include "platform/alert.h"
 #include "platform/frame_pacer.h"
 #include "platform/frame_stats.h"
@@ -221,6 +222,10 @@ public:
     bool GameCommand(const std::string& command, std::string& error) override {
         if (command == "gl-check")
             return NoGLError(error);
+        bool known = false;
+        const bool passed = Zubrik::RunScriptCheck(command, game_manager, known, error);
+        if (known)
+            return passed;
         Zubrik::InGame* match = dynamic_cast<Zubrik::InGame*>(game_manager.CurrentState());
         if (!match) {
             error = "no match is being played";

@@ -33,6 +33,16 @@ void AppendFolder(TString& out, const char* folder) {
         out += '/';
 }
 
+// The user's home folder: $HOME, else the password database's, else /tmp.
+const char* HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = getpwuid(getuid());
+        home = user && user->pw_dir ? user->pw_dir : "/tmp";
+    }
+    return home;
+}
+
 // The per-user configuration folder as it is now, ending in "/";
 // `home_variable` (may be empty) names the variable that replaces it.
 void AppendConfigFolder(TString& out, const TString& home_variable) {
@@ -46,12 +56,7 @@ void AppendConfigFolder(TString& out, const TString& home_variable) {
         AppendFolder(out, config);
         return;
     }
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* user = getpwuid(getuid());
-        home = user && user->pw_dir ? user->pw_dir : "/tmp";
-    }
-    AppendFolder(out, home);
+    AppendFolder(out, HomeFolder());
     out += ".config/";
 }
 
@@ -134,6 +139,21 @@ void PathBuilder::SetApplicationIdentity(const ApplicationIdentity& identity) {
         bases[i].Printf("%s%s", kConfigVolume, folders.c_str());
     for (unsigned i : temporary)
         bases[i].Printf("%s%s", kTemporaryVolume, folders.c_str());
+}
+
+TString PathBuilder::UserDataHome() const {
+    TString out;
+    const char* home_override = home_variable.IsEmpty() ? nullptr : std::getenv(home_variable.c_str());
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (home_override && *home_override) {
+        AppendFolder(out, home_override);
+    } else if (data && data[0] == '/') {
+        AppendFolder(out, data);
+    } else {
+        AppendFolder(out, HomeFolder());
+        out += ".local/share/";
+    }
+    return out;
 }
 
 void PathBuilder::AppendResolved(TString& out, const TString& base) const {

@@ -88,6 +88,12 @@ public:
     // variable replaces the per-user folder. The program entry calls it
     // before anything reads or writes a user file.
     void SetApplicationIdentity(const ApplicationIdentity& identity);
+    // The per-user data folder of the XDG base directories, ending in "/":
+    // the application's home variable when set (tests point it at a private
+    // folder, as they do for the configuration), else $XDG_DATA_HOME when it
+    // is an absolute path, else ~/.local/share/. Read at every call, never
+    // cached; the caller appends its own folder ("zubrik/levels/").
+    TString UserDataHome() const;
     // The names last set (empty before SetApplicationIdentity).
     const TString& CompanyName() const { return company_name; }
     const TString& ApplicationName() const { return application_name; }

@@ -59,6 +59,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/app/app_services.h"
 #include "engine/foundation/array.h"
@@ -88,6 +89,20 @@ struct Leaderboard_Achievement {
     bool achieved_online = false;
     Leaderboards* owner = nullptr;
 };
+
+// A local line of "leaderboards.dat" whose table this run does not register
+// (the table of a player's level pack that is missing for now): kept as it
+// was read and written back, so that saving never loses it.
+struct Leaderboard_KeptLine {
+    u32 table_id = 0;
+    u64 score = 0;
+    u32 date = 0;
+    TString name;
+    u32 hash = 0;
+};
+
+// The most kept lines; lines beyond it are not kept.
+constexpr u32 kMaxKeptLines = 4096;
 
 // A score post waiting to reach the service.
 struct Leaderboard_QueuedPost {
@@ -186,6 +201,8 @@ public:
 
     // Posts waiting for the service, oldest first.
     const std::deque<Leaderboard_QueuedPost>& QueuedPosts() const { return queued_posts; }
+    // Lines of the file whose tables are not registered, in file order.
+    const std::vector<Leaderboard_KeptLine>& KeptLines() const { return kept_lines; }
 
     Array<Leaderboard_Table*, DeletePolicy_Delete> tables;
     Array<Leaderboard_Achievement*, DeletePolicy_Delete> achievements;
@@ -248,6 +265,7 @@ private:
     void OnPostResult(const TString& post_id, const OnlineResult& result);
 
     std::deque<Leaderboard_QueuedPost> queued_posts;
+    std::vector<Leaderboard_KeptLine> kept_lines;
     std::unordered_set<std::string> queued_post_ids;
     // The login's secret (see the top of this header); empty = none yet.
     TString login_secret;

@@ -61,6 +61,12 @@ void LeaderboardsXML::BuildText(TString& out) const {
             out.ConcatPrintf("\"/><hash value=\"%u\"/></entry>", line->hash);
         }
     }
+    for (const Leaderboard_KeptLine& line : registry->kept_lines) {
+        out.ConcatPrintf("<entry value=\"%u\"><score value=\"%llu\"/><date value=\"%u\"/><name value=\"",
+                         line.table_id, static_cast<unsigned long long>(line.score), line.date);
+        AppendXMLEscaped(out, line.name.c_str());
+        out.ConcatPrintf("\"/><hash value=\"%u\"/></entry>", line.hash);
+    }
     for (const Leaderboard_Achievement* a : registry->achievements)
         if (a->achieved)
             out.ConcatPrintf("<achievement value=\"%u\"/>", a->id);
@@ -219,7 +225,11 @@ bool LeaderboardsXML::ReadDocument(const char* text) {
     return true;
 }
 
-bool LeaderboardsXML::ReadFileText(const char* text) { return Read(text, Source::File); }
+bool LeaderboardsXML::ReadFileText(const char* text) {
+    if (text)
+        registry->kept_lines.clear();
+    return Read(text, Source::File);
+}
 
 bool LeaderboardsXML::IsAcknowledgement(const char* text) {
     LeaderboardsXML reader(nullptr);
@@ -231,7 +241,8 @@ void LeaderboardsXML::DoEndDocument() { complete = true; }
 void LeaderboardsXML::StartFileElement(u32 element, const TString& value, const StringPairs& attributes) {
     switch (element) {
     case HashOf("entry"):
-        table = registry->GetTableByID(ParseU32(value));
+        entry_table_id = ParseU32(value);
+        table = registry->GetTableByID(entry_table_id);
         break;
     case HashOf("hash"): hash = ParseU32(value); break;
     case HashOf("achievement"):
@@ -296,8 +307,13 @@ bool LeaderboardsXML::DoStartElement(const TString& element, const StringPairs& 
 }
 
 void LeaderboardsXML::EndFileEntry() {
-    if (!table || score.score == 0 || score.date == 0)
+    if (score.score == 0 || score.date == 0)
         return;
+    if (!table) {
+        if (registry->kept_lines.size() < kMaxKeptLines)
+            registry->kept_lines.push_back(Leaderboard_KeptLine{entry_table_id, score.score, score.date, name, hash});
+        return;
+    }
     Leaderboard_Score s = score;
     const int rank_in = table->InsertScore(s, name.c_str(), false);
     if (rank_in <= 0)

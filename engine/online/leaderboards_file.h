@@ -27,6 +27,10 @@
 //   </leaderboard><salt value="N"/>
 // Older files lack the login secret and the pending mark; they load as a
 // login whose registration is still to be made.
+// A line of a table that is not registered in this run is kept as it was and
+// written back after the registered tables' lines (Leaderboard_KeptLine), so
+// a player's level pack that is missing for a while keeps its scores; a
+// reader that knows no such table simply skips the line.
 //
 // A reply of the service:
 //   <leaderboard><onlinesync/><code value="N"/><message value="TEXT"/>
@@ -90,6 +94,7 @@ private:
     Leaderboards* registry;
     Source source = Source::Reply;
     Leaderboard_Table* table = nullptr;
+    u32 entry_table_id = 0;  // the table id of the file's entry being read
     Leaderboard_Score score;
     TString name;
     u32 rank = 0;

@@ -27,6 +27,7 @@
 #include "game/screens/highscores.h"
 #include "game/screens/options.h"
 #include "game/rules/level_names.h"
+#include "game/rules/level_sets.h"
 #include "game/rules/levels.h"
 #include "game/base/match_options.h"
 #include "game/match/hud_pointer.h"
@@ -186,7 +187,8 @@ KX::ParticleEffectInstance* InGame::CreateParticleEffect(const char* name) {
 PlayerInGame* InGame::Seat(u32 index) { return index < seats.size() ? seats[index].get() : nullptr; }
 
 bool InGame::Enter() {
-    levels = Levels::Access();
+    // A duel plays the campaign; one player the set chosen in level select.
+    levels = LevelSets::Access()->ForMatch(players->num_players == 2 ? 2 : 1);
     DisarmLaunch();
     had_substate = false;
     const MatchOptions& options = CurrentMatchOptions();

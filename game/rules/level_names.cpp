@@ -5,14 +5,8 @@
 
 namespace Zubrik {
 
-std::string LevelNameKey(const LevelInfo& info) {
-    if (info.file_name.empty())
-        return std::string();
-    return "levelname_" + info.file_name.substr(0, info.file_name.rfind('.'));
-}
-
 std::string LevelName(const LevelInfo& info, KX::LocaleService* locale) {
-    const std::string key = LevelNameKey(info);
+    const std::string key = info.NameKey();
     if (locale && !key.empty()) {
         const KX::TString& text = locale->GetByNameDirect(key.c_str());
         if (!text.IsEmpty())

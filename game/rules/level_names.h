@@ -1,9 +1,10 @@
 // Zubrik::LevelName — the name a player reads for a level of the catalogue.
 //
-// A level's name is translated under the locale key "levelname_" followed by
-// its image's name without extension ("levelname_lvl_05"), so a translation
-// follows the image when the campaign is reordered. Without a translation the
-// catalogue's own name (LevelInfo::title) is shown.
+// A campaign level's name is translated under the locale key "levelname_"
+// followed by its image's name without extension ("levelname_lvl_05",
+// LevelInfo::NameKey), so a translation follows the image when the campaign
+// is reordered. Without a translation, and for a pack's level, the level's
+// own name (LevelInfo::title) is shown.
 #pragma once
 
 #include <string>
@@ -18,10 +19,6 @@ namespace Zubrik {
 
 class LevelInfo;
 class Levels;
-
-// The locale key of `info`'s name ("levelname_lvl_05"); empty when the entry
-// names no image.
-std::string LevelNameKey(const LevelInfo& info);
 
 // The name of `info` in the current language of `locale` (may be null): the
 // translation when the locale has one, else the catalogue's name; empty when

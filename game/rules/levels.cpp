@@ -14,6 +14,7 @@
 #include "engine/render/ral.h"
 #include "engine/resources/resources.h"
 #include "game/rules/level.h"
+#include "game/rules/level_pack.h"
 
 namespace Zubrik {
 
@@ -105,6 +106,12 @@ void LevelInfo::ToLevel(Level& level) const {
     level.UpdateBallSpeedMod();
 }
 
+std::string LevelInfo::NameKey() const {
+    if (from_pack || file_name.empty())
+        return "";
+    return "levelname_" + file_name.substr(0, file_name.rfind('.'));
+}
+
 void LevelInfo::MakeUnplayable() {
     for (u32 i = 286; i < kLevelPixels; ++i)
         pixels[i] = 0xFF00FF00u;
@@ -121,6 +128,20 @@ Levels::Levels(const std::string& f) : folder(f) {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     RefreshInfo();
+}
+
+Levels::Levels(const LevelFiles::LevelPack& source) : folder(source.folder), pack(true) {
+    levels.push_back(new LevelInfo("lvl_locked", 0));
+    for (const LevelFiles::PackLevel& level : source.levels) {
+        LevelInfo* info = new LevelInfo("", static_cast<u32>(levels.size()));
+        info->file_name = level.file;
+        info->title = level.name;
+        info->from_pack = true;
+        for (u32 i = 0; i < kLevelPixels && i < level.pixels.size(); ++i)
+            info->pixels[i] = (level.pixels[i] >> 24) == 0 ? kTransparentPixel : level.pixels[i];
+        levels.push_back(info);
+    }
+    BuildPreview();
 }
 
 Levels::~Levels() { DeleteLevels(); }
@@ -159,6 +180,10 @@ bool Levels::DoStartElement(const KX::TString& name, const KX::StringPairs& attr
 }
 
 void Levels::RefreshInfo() {
+    if (pack) {
+        BuildPreview();
+        return;
+    }
     DeleteLevels();
     expected_checksum = 0;
     computed_checksum = 0;

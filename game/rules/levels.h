@@ -15,7 +15,9 @@
 // is the resource folder.
 //
 // The single instance of Access() loads the catalogue on first use; tests
-// make their own on a folder of their own.
+// make their own on a folder of their own. A player's level pack is a level
+// set of the same kind made from the pack's checked levels (see
+// level_sets.h): every level open, never sealed, no checksum.
 #pragma once
 
 #include "game/base/game_types.h"
@@ -30,6 +32,9 @@
 namespace Zubrik {
 
 class Level;
+namespace LevelFiles {
+struct LevelPack;
+}  // namespace LevelFiles
 
 constexpr u32 kLevelColumns = 13;
 constexpr u32 kLevelRows = 14;
@@ -54,9 +59,14 @@ public:
     // Seals the level: its three lowest rows become hard bricks.
     void MakeUnplayable();
 
+    // The locale key that translates the level's name ("levelname_lvl_07");
+    // empty for a pack's level, whose name is its own.
+    std::string NameKey() const;
+
     std::string file_name;
-    // The level's name from the catalogue ("Smiley"); may be empty.
+    // The level's name from the catalogue ("Smiley") or the pack; may be empty.
     std::string title;
+    bool from_pack = false;
     u32 number;
     u32 checksum = 0;
     u32 pixels[kLevelPixels];
@@ -70,9 +80,15 @@ public:
     static Levels* Access();
     // Loads the catalogue of `folder` (a path with or without trailing "/").
     explicit Levels(const std::string& folder);
+    // The levels of a player's pack (already checked), from 1 in the pack's
+    // order, and their atlas. Reads no file.
+    explicit Levels(const LevelFiles::LevelPack& pack);
     ~Levels() override;
 
-    // (Re)loads the list, the images, the checksum check and the atlas.
+    // A player's pack rather than the campaign.
+    bool IsPack() const { return pack; }
+    // (Re)loads the list, the images, the checksum check and the atlas; a
+    // pack only builds its atlas again.
     void RefreshInfo();
     // Copies the current level into `level`; false when it is out of range.
     bool ToLevel(Level& level) const;
@@ -112,6 +128,7 @@ private:
     void DeleteLevels();
     void BuildPreview();
     std::string folder;
+    bool pack = false;
     u32 computed_checksum = 0;
     bool sealed = false;
     std::string problem;

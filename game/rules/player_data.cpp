@@ -24,7 +24,8 @@ AchievementRelevantInfo::AchievementRelevantInfo(KX::Settings& owner, Players& p
 }
 
 bool AchievementRelevantInfo::Counts(const PlayerData& player) const {
-    return player.index == 0 && players.num_players == 1;
+    return player.index == 0 && players.num_players == 1 &&
+           (!players.achievement_sink || players.achievement_sink->CountsStatistics());
 }
 
 void AchievementRelevantInfo::Trigger(u32 number) {
@@ -87,7 +88,7 @@ void AchievementRelevantInfo::FinishedLevel(const PlayerData& player, u32 last_l
             Trigger(53);
         return;
     }
-    if (player.index != 0)
+    if (!Counts(player))
         return;
     if (!b)
         ++levels_cleared_completely;

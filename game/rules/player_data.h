@@ -32,6 +32,9 @@ class AchievementSink {
 public:
     virtual ~AchievementSink() = default;
     virtual void TriggerAchievement(u32 number) = 0;
+    // False while the match plays levels the achievements do not count (a
+    // player's level pack): the statistics then stand still.
+    virtual bool CountsStatistics() const { return true; }
 };
 
 // Achievements 0 .. 29 are "level 1 cleared" .. "level 30 cleared": a won

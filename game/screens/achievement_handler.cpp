@@ -8,6 +8,7 @@
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
+#include "game/rules/level_sets.h"
 
 namespace Zubrik {
 
@@ -44,6 +45,7 @@ void AchievementHandler::RegisterAchievements(KX::GameManager* game_manager) {
         return;
     UseLeaderboards(dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards), &game_manager->states,
                     game_manager->Services().locale);
+    level_sets = LevelSets::Access();
     Players::Access()->achievement_sink = this;
 }
 
@@ -91,9 +93,11 @@ bool AchievementHandler::OnTriggerAchievementMessage(KX::Leaderboard_Achievement
 }
 
 void AchievementHandler::TriggerAchievement(u32 number) {
-    if (leaderboards)
+    if (leaderboards && CountsStatistics())
         leaderboards->ManuallyTriggerAchievement(number);
 }
+
+bool AchievementHandler::CountsStatistics() const { return !(level_sets && level_sets->PackInPlay()); }
 
 bool AchievementHandler::Earned(u32 id) const {
     const KX::Leaderboard_Achievement* a = leaderboards ? leaderboards->GetAchievementByID(id) : nullptr;

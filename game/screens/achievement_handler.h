@@ -22,6 +22,10 @@
 // 0.01) and the state is settled with a normal layout; otherwise the
 // achievement stays queued for a later frame.
 //
+// Achievements belong to the campaign: while a player's level pack is in
+// play (the level sets say so) nothing is earned and the statistics stand
+// still.
+//
 // One instance (Access()), alive until exit; main thread only.
 #pragma once
 
@@ -38,6 +42,8 @@ struct Leaderboard_Achievement;
 
 namespace Zubrik {
 
+class LevelSets;
+
 constexpr u32 kAchievementCount = 54;
 // Visibility below which a message counts as gone.
 constexpr float kUnlockMessageGone = 0.01f;
@@ -51,8 +57,9 @@ public:
     static AchievementHandler* Access();
 
     // Takes the manager's leaderboards, states and texts, registers the 54
-    // achievements (once per registry), installs the message hook and
-    // becomes the program's players' achievement sink.
+    // achievements (once per registry), installs the message hook, takes the
+    // program's level sets and becomes the program's players' achievement
+    // sink.
     void RegisterAchievements(KX::GameManager* manager);
     // The same on a given registry, with the states whose current state shows
     // the messages and the texts (each may be null); for tests and tools.
@@ -66,8 +73,11 @@ public:
     // registry.
     bool OnCheckAchievementCondition(KX::Leaderboard_Achievement*) { return false; }
 
-    // AchievementSink: marks achievement `number` earned (queues its message).
+    // AchievementSink: marks achievement `number` earned (queues its
+    // message), unless a pack is in play.
     void TriggerAchievement(u32 number) override;
+    // AchievementSink: false while a pack is in play.
+    bool CountsStatistics() const override;
 
     // Whether achievement `id` is earned (false without leaderboards).
     bool Earned(u32 id) const;
@@ -82,6 +92,7 @@ public:
     KX::GameStates* states = nullptr;          // not owned
     KX::LocaleService* locale = nullptr;       // not owned
     KX::Leaderboard_Achievement* last_announced = nullptr;
+    LevelSets* level_sets = nullptr;           // not owned; null: the campaign only
 };
 
 }  // namespace Zubrik

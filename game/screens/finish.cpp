@@ -6,6 +6,7 @@
 #include "engine/app/state_layout.h"
 #include "game/base/mouse_pointer.h"
 #include "game/base/state_ids.h"
+#include "game/rules/level_sets.h"
 #include "game/rules/player_data.h"
 #include "game/screens/screen_layout_vars.h"
 
@@ -23,6 +24,8 @@ bool Finish::Enter() {
     char score[16];
     std::snprintf(score, sizeof(score), "%u", Players::Access()->player[0].score);
     SetNormalLayoutText(*this, "score", score);
+    // After a player's pack the text congratulates on the pack, not the game.
+    SetNormalLayoutText(*this, "pack", LevelSets::Access()->PackInPlay() ? "1" : "0");
     return KX::GameState::Enter();
 }
 

@@ -6,7 +6,9 @@
 // The okay command goes to the title at once; otherwise, with no change
 // pending, a pointer press or the end of the normal layout (its "finished"
 // variable) does. The final score is the one player's score of the match
-// that just ended (layout variable "score").
+// that just ended (layout variable "score"). After the last level of a
+// player's level pack the layout variable "pack" is "1" and the text
+// congratulates on the pack rather than on the whole game.
 #pragma once
 
 #include "engine/app/game_state.h"

@@ -7,8 +7,9 @@
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
-#include "game/screens/leaderboard_handler.h"
 #include "game/base/match_options.h"
+#include "game/rules/level_sets.h"
+#include "game/screens/leaderboard_handler.h"
 
 namespace Zubrik {
 
@@ -98,13 +99,19 @@ void Highscores::ScoresToLayout() {
     KX::Leaderboards* boards = handler.leaderboards;
     if (!boards)
         return;
-    boards->SetLeaderboardMode(online ? 1 : 0);
-    KX::Leaderboard_Table* table = boards->GetTableByID(difficulty);
+    // Over the game-over panel of a player's pack the pack's own table is
+    // shown, which is local only.
+    const LevelFiles::LevelPack* pack =
+        !over_title && handler.level_sets ? handler.level_sets->PackInPlay() : nullptr;
+    const u32 pack_table = pack ? handler.PackTableID(pack->key, difficulty) : 0;
+    const bool list_online = online && !pack_table;
+    boards->SetLeaderboardMode(list_online ? 1 : 0);
+    KX::Leaderboard_Table* table = boards->GetTableByID(pack_table ? pack_table : difficulty);
     if (!table)
         table = boards->GetTableByID(0);
     int new_line = -1;
     for (u32 rank = 1; rank <= kLinesShown; ++rank) {
-        const KX::Leaderboard_TableEntry* line = table ? table->GetEntryByRank(rank, !online) : nullptr;
+        const KX::Leaderboard_TableEntry* line = table ? table->GetEntryByRank(rank, !list_online) : nullptr;
         char rank_text[16] = "";
         char name_text[160] = "";
         char score_text[48] = "";
@@ -114,7 +121,7 @@ void Highscores::ScoresToLayout() {
             // In the table's format: all 64 bits, as the lines are ranked.
             KX::FormatLeaderboardScore(line->score, table->format, score_text, sizeof(score_text));
             // The score just entered (never a default line of the same score).
-            if (!online && new_line < 0 && table == handler.last_table && line->score == handler.last_score &&
+            if (!list_online && new_line < 0 && table == handler.last_table && line->score == handler.last_score &&
                 line->date != KX::kScoreDateDefault)
                 new_line = static_cast<int>(rank) - 1;
         }

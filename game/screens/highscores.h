@@ -10,6 +10,9 @@
 // navigation commands do the same: left and right change the difficulty, up
 // toggles the online list, cancel and okay leave.
 //
+// Over the game-over panel of a player's level pack the screen shows the
+// pack's own table of the difficulty (its local list only).
+//
 // `online` and `difficulty` survive between visits; the difficulty is taken
 // from the setting "difficulty" at every Enter. In online mode the lines are
 // refreshed every frame, so the list appears as soon as the reply was read.

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "engine/app/game_manager.h"
+#include "engine/foundation/hash.h"
 #include "engine/foundation/settings.h"
 #include "game/base/game_settings.h"
 #include "engine/online/leaderboards.h"
 #include "game/base/match_options.h"
+#include "game/rules/level_sets.h"
 
 namespace Zubrik {
 
@@ -27,6 +29,16 @@ const TableInfo kTables[] = {
 };
 
 constexpr u32 kNameLimit = 64;
+constexpr u32 kTableCount = sizeof(kTables) / sizeof(kTables[0]);
+// A pack's three table ids are kPackTableIdBase | (slot << 2) | difficulty;
+// the slot comes from the folder's name and moves on while it is taken.
+constexpr u32 kPackSlotMask = 0x1FFFFFFFu;
+
+void FillDefaultLines(KX::Leaderboard_Table& table) {
+    table.FillWithDefaults("Zubrik", 10000, "Brixa", 9000, "Voxelia", 8000, "Paddlewick", 7000, "Rebound", 6000,
+                           "Mortar", 5000, "Cobble", 4000, "Pebble", 3000, "Gravel", 2000, "Dusty", 1000,
+                           static_cast<const char*>(nullptr));
+}
 
 void RegisterTables(KX::Leaderboards& boards) {
     for (u32 id = 0; id < sizeof(kTables) / sizeof(kTables[0]); ++id) {
@@ -34,12 +46,19 @@ void RegisterTables(KX::Leaderboards& boards) {
             continue;
         KX::Leaderboard_Table* table =
             boards.RegisterTable(id, kTables[id].name, kTables[id].online_id, KX::Leaderboard_Signed64, kNameLimit);
-        if (!table)
-            continue;
-        table->FillWithDefaults("Zubrik", 10000, "Brixa", 9000, "Voxelia", 8000, "Paddlewick", 7000, "Rebound",
-                                6000, "Mortar", 5000, "Cobble", 4000, "Pebble", 3000, "Gravel", 2000, "Dusty",
-                                1000, static_cast<const char*>(nullptr));
+        if (table)
+            FillDefaultLines(*table);
     }
+}
+
+// Whether the three ids of `slot` are free or already the tables of `key`.
+bool SlotFits(const KX::Leaderboards& boards, u32 slot, const std::string& key) {
+    for (u32 difficulty = 0; difficulty < kTableCount; ++difficulty) {
+        const KX::Leaderboard_Table* table = boards.GetTableByID(kPackTableIdBase | (slot << 2) | difficulty);
+        if (table && table->name != LeaderBoardHandler::PackTableName(key, difficulty).c_str())
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -72,7 +91,53 @@ u32 LeaderBoardHandler::OfferMatchScore(u32 score, int difficulty) {
         return 0;
     if (difficulty < 0 || difficulty >= kDifficultyCount)
         difficulty = Difficulty_Normal;
-    return CheckAndAddNewHiscore(static_cast<u32>(difficulty), score);
+    const LevelFiles::LevelPack* pack = level_sets ? level_sets->PackInPlay() : nullptr;
+    if (!pack)
+        return CheckAndAddNewHiscore(static_cast<u32>(difficulty), score);
+    // A pack's level counts only in the pack's own table; without it the
+    // score is not entered anywhere (never in the campaign's).
+    const u32 table = PackTableID(pack->key, static_cast<u32>(difficulty));
+    return table ? CheckAndAddNewHiscore(table, score) : 0;
+}
+
+std::string LeaderBoardHandler::PackTableName(const std::string& key, u32 difficulty) {
+    const u32 table = difficulty < kTableCount ? difficulty : static_cast<u32>(Difficulty_Normal);
+    return "pack:" + key + ":" + kTables[table].name;
+}
+
+u32 LeaderBoardHandler::PackTableID(const std::string& key, u32 difficulty) const {
+    const auto found = pack_table_ids.find(key);
+    if (found == pack_table_ids.end() || difficulty >= kTableCount)
+        return 0;
+    return found->second | difficulty;
+}
+
+void LeaderBoardHandler::UseLevelSets(LevelSets* sets) {
+    level_sets = sets;
+    pack_table_ids.clear();
+    RegisterPackTables();
+}
+
+void LeaderBoardHandler::RegisterPackTables() {
+    if (!leaderboards || !level_sets)
+        return;
+    for (u32 set = 1; set < level_sets->Count(); ++set) {
+        const std::string& key = level_sets->Pack(set)->key;
+        u32 slot = KX::GenerateHashFromString(key.c_str()) & kPackSlotMask;
+        while (!SlotFits(*leaderboards, slot, key))
+            slot = (slot + 1) & kPackSlotMask;
+        const u32 base = kPackTableIdBase | (slot << 2);
+        for (u32 difficulty = 0; difficulty < kTableCount; ++difficulty) {
+            if (leaderboards->GetTableByID(base | difficulty))
+                continue;
+            // No online id: the service never hears of a pack's scores.
+            KX::Leaderboard_Table* table = leaderboards->RegisterTable(
+                base | difficulty, PackTableName(key, difficulty).c_str(), "", KX::Leaderboard_Signed64, kNameLimit);
+            if (table)
+                FillDefaultLines(*table);
+        }
+        pack_table_ids[key] = base;
+    }
 }
 
 void LeaderBoardHandler::Login(bool login, KX::Settings* settings) {
@@ -109,6 +174,8 @@ void LeaderBoardHandler::RegisterLeaderboards(KX::GameManager* game_manager) {
         game_manager ? dynamic_cast<KX::Leaderboards*>(game_manager->Services().leaderboards) : nullptr;
     if (boards)
         UseLeaderboards(boards);
+    if (game_manager)
+        UseLevelSets(LevelSets::Access());
 }
 
 void LeaderBoardHandler::UseLeaderboards(KX::Leaderboards* boards) {
@@ -117,6 +184,8 @@ void LeaderBoardHandler::UseLeaderboards(KX::Leaderboards* boards) {
     last_score = 0;
     if (boards)
         RegisterTables(*boards);
+    pack_table_ids.clear();
+    RegisterPackTables();
 }
 
 }  // namespace Zubrik

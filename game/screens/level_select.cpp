@@ -10,6 +10,7 @@
 #include "engine/render/ral.h"
 #include "engine/render/vertex_list.h"
 #include "game/base/state_ids.h"
+#include "game/rules/level_sets.h"
 #include "game/rules/levels.h"
 #include "game/rules/player_data.h"
 #include "game/screens/achievement_handler.h"
@@ -36,10 +37,40 @@ bool TakeClick(KX::Layout* layout, const char* name) {
     return true;
 }
 
+// A player's text (a pack's title or author, a level's name) is cut to this
+// many bytes so it fits its line; bytes.
+constexpr size_t kShownTextBytes = 40;
+
+// `text` cut to kShownTextBytes on a UTF-8 character's start, with "…".
+std::string Shortened(const std::string& text) {
+    if (text.size() <= kShownTextBytes)
+        return text;
+    size_t cut = kShownTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "\xE2\x80\xA6";
+}
+
+// `pattern` with its first "%s" replaced by `text`; nothing else of the
+// translated pattern acts as a format.
+std::string FillName(const std::string& pattern, const std::string& text) {
+    const size_t at = pattern.find("%s");
+    return at == std::string::npos ? pattern : pattern.substr(0, at) + text + pattern.substr(at + 2);
+}
+
 }  // namespace
 
 LevelSelect::LevelSelect(Levels* catalogue)
     : KX::GameState(StateID_LevelSelect), levels(catalogue), buttons(new KX::VertexList_2f2f4f()) {
+    flags |= KX::GameStateFlag_Modal;
+    if (catalogue) {
+        own_sets.reset(new LevelSets(catalogue, {}));
+        sets = own_sets.get();
+    }
+}
+
+LevelSelect::LevelSelect(LevelSets* level_sets)
+    : KX::GameState(StateID_LevelSelect), levels(nullptr), sets(level_sets), buttons(new KX::VertexList_2f2f4f()) {
     flags |= KX::GameStateFlag_Modal;
 }
 
@@ -47,10 +78,28 @@ LevelSelect::LevelSelect(Levels* catalogue)
 LevelSelect::~LevelSelect() = default;
 
 void LevelSelect::Prepare() {
-    if (!levels)
-        levels = Levels::Access();
+    if (!sets)
+        sets = LevelSets::Access();
+    if (!set_prepared) {
+        set_prepared = true;
+        set_index = sets->Chosen();
+    }
+    ShowSet();
+    // A level remembered from an earlier game may be locked now (or be a
+    // level of a different catalogue): the choice starts inside the open ones.
+    selected = static_cast<int>(levels->current_level);
+    if (selected < 1 || selected > unlocked)
+        selected = unlocked;
+}
+
+void LevelSelect::ShowSet() {
+    if (set_index >= sets->Count())
+        set_index = 0;
+    levels = sets->Set(set_index);
     const u32 last = levels->LastLevel();
-    unlocked = static_cast<int>(AchievementHandler::Access()->UnlockedLevels(last ? last : 1));
+    unlocked = levels->IsPack()
+                   ? static_cast<int>(last)
+                   : static_cast<int>(AchievementHandler::Access()->UnlockedLevels(last ? last : 1));
     buttons->Allocate((last + 1) * kVerticesPerButton);
     buttons->vertex_count = 0;
     buttons->write_offset = 0;
@@ -62,12 +111,21 @@ void LevelSelect::Prepare() {
         info.select_rect[2] = info.select_rect[0] + kLevelButtonWidth;
         info.select_rect[3] = info.select_rect[1] + kLevelButtonHeight;
     }
-    // A level remembered from an earlier game may be locked now (or be a
-    // level of a different catalogue): the choice starts inside the open ones.
-    selected = static_cast<int>(levels->current_level);
-    if (selected < 1 || selected > unlocked)
-        selected = unlocked;
     shown = -1;
+    caption_shown = -1;
+    set_caption_shown = -1;
+}
+
+void LevelSelect::SwitchSet(int step) {
+    if (!sets || sets->Count() < 2)
+        return;
+    const int count = static_cast<int>(sets->Count());
+    set_index = static_cast<u32>(((static_cast<int>(set_index) + step) % count + count) % count);
+    ShowSet();
+    selected = 0;
+    // The new set's previews replace the old ones while the screen is shown.
+    if (preview_texture)
+        levels->CreateLevelPreviewTexture(preview_texture);
 }
 
 bool LevelSelect::Enter() {
@@ -120,6 +178,21 @@ int LevelSelect::Wrap(int value, int step, int open) {
 }
 
 bool LevelSelect::Navigate(KX::SpecialCommand command) {
+    const bool with_sets = sets && sets->Count() > 1;
+    if (with_sets && selected == 0) {
+        // The set row: left and right change the set, down goes to the grid.
+        switch (command) {
+        case KX::SpecialCommand_Left: SwitchSet(-1); return true;
+        case KX::SpecialCommand_Right: SwitchSet(1); return true;
+        case KX::SpecialCommand_Down: selected = 1; return true;
+        case KX::SpecialCommand_Up: return true;
+        default: return false;
+        }
+    }
+    if (with_sets && command == KX::SpecialCommand_Up && selected <= static_cast<int>(kLevelGridColumns)) {
+        selected = 0;
+        return true;
+    }
     int step = 0;
     switch (command) {
     case KX::SpecialCommand_Up: step = -static_cast<int>(kLevelGridColumns); break;
@@ -145,6 +218,9 @@ u32 LevelSelect::LevelAt(float x, float y) const {
 }
 
 void LevelSelect::StartMatch() {
+    if (selected < 1)
+        return;
+    sets->Choose(set_index);
     levels->SetCurrentLevel(static_cast<u32>(selected));
     Players::Access()->num_players = 1;
     game_manager->ChangeToState(StateID_InGame);
@@ -155,11 +231,16 @@ void LevelSelect::Update(float dt) {
     fresh = false;
     const bool pending = game_manager->states.ChangePending() || (parent && parent->substates.ChangePending());
     if (!pending && !GetCurrentSubStateDeep()) {
-        levels->SetCurrentLevel(static_cast<u32>(selected));
+        if (selected >= 1)
+            levels->SetCurrentLevel(static_cast<u32>(selected));
         const KX::SpecialCommand command = input && !was_fresh ? input->GetCommand() : KX::SpecialCommand_None;
         if (command == KX::SpecialCommand_Okay) {
             input->ConsumeCommand();
-            StartMatch();
+            // On the set row okay shows the next set.
+            if (selected == 0)
+                SwitchSet(1);
+            else
+                StartMatch();
         } else if (command == KX::SpecialCommand_Cancel || command == KX::SpecialCommand_Pause) {
             // A pad has no cancel button: its start button leaves too.
             input->ConsumeCommand();
@@ -173,7 +254,10 @@ void LevelSelect::Update(float dt) {
     KX::GameState::Update(dt);
     KX::Layout* layout = NormalLayout(*this);
     if (!game_manager->states.ChangePending() && !(parent && parent->substates.ChangePending())) {
+        TakeSetClicks(layout);
         if (TakeClick(layout, "play_click")) {
+            if (selected == 0)
+                selected = 1;
             StartMatch();
         } else if (TakeClick(layout, "back_click")) {
             if (parent)
@@ -192,6 +276,13 @@ void LevelSelect::Update(float dt) {
     }
     RefreshButtons(layout ? layout->master_alpha : 1.0f);
     ShowSelection();
+}
+
+void LevelSelect::TakeSetClicks(KX::Layout* layout) {
+    if (TakeClick(layout, "set_prev_click"))
+        SwitchSet(-1);
+    if (TakeClick(layout, "set_next_click"))
+        SwitchSet(1);
 }
 
 void LevelSelect::RefreshButtons(float fade) {
@@ -253,25 +344,41 @@ std::string LevelSelect::Text(const char* key) const {
 
 void LevelSelect::ShowSelection() {
     KX::Layout* layout = NormalLayout(*this);
-    if (!layout || !levels || selected == caption_shown || selected < 1 ||
-        static_cast<u32>(selected) > levels->LastLevel())
+    if (!layout || !levels)
         return;
-    caption_shown = selected;
-    const LevelInfo& info = *levels->levels[static_cast<u32>(selected)];
+    if (set_caption_shown != static_cast<int>(set_index)) {
+        set_caption_shown = static_cast<int>(set_index);
+        const LevelFiles::LevelPack* pack = sets->Pack(set_index);
+        layout->SetVariable("has_sets", sets->Count() > 1 ? "1" : "0");
+        const std::string title = pack ? Shortened(pack->title) : Text("levelselect_campaign");
+        layout->SetVariable("set_title", title.c_str());
+        std::string open =
+            CountText(Text("levelselect_open").c_str(), {static_cast<u32>(unlocked), levels->LastLevel()});
+        if (pack) {
+            open = CountText(Text("levelselect_pack_levels").c_str(), {levels->LastLevel()});
+            if (!pack->author.empty())
+                open = FillName(Text("levelselect_pack_author"), Shortened(pack->author)) + " \xC2\xB7 " + open;
+        }
+        layout->SetVariable("open_count", open.c_str());
+    }
+    layout->SetVariable("set_focus", selected == 0 ? "1" : "0");
+    // On the set row the texts name the level down leads to.
+    const int level = selected >= 1 ? selected : 1;
+    if (level == caption_shown || static_cast<u32>(level) > levels->LastLevel())
+        return;
+    caption_shown = level;
+    const LevelInfo& info = *levels->levels[static_cast<u32>(level)];
     char text[160];
     std::snprintf(text, sizeof(text), "%f", 0.5f * (info.select_rect[0] + info.select_rect[2]));
     layout->SetVariable("sel_x", text);
     std::snprintf(text, sizeof(text), "%f", 0.5f * (info.select_rect[1] + info.select_rect[3]));
     layout->SetVariable("sel_y", text);
     layout->SetVariable("sel_caption",
-                        CountText(Text("levelselect_level").c_str(), {static_cast<u32>(selected)}).c_str());
-    // A translation of the level's name wins over the catalogue's.
-    std::string key = "levelname_" + info.file_name.substr(0, info.file_name.rfind('.'));
-    std::string name = Text(key.c_str());
-    layout->SetVariable("sel_name", name != key ? name.c_str() : info.title.c_str());
-    layout->SetVariable(
-        "open_count",
-        CountText(Text("levelselect_open").c_str(), {static_cast<u32>(unlocked), levels->LastLevel()}).c_str());
+                        CountText(Text("levelselect_level").c_str(), {static_cast<u32>(level)}).c_str());
+    // A translation of a campaign level's name wins over the catalogue's.
+    const std::string key = info.NameKey();
+    const std::string name = key.empty() ? key : Text(key.c_str());
+    layout->SetVariable("sel_name", !key.empty() && name != key ? name.c_str() : Shortened(info.title).c_str());
 }
 
 void LevelSelect::RenderCallback(KX::Layout_Object*, const KX::TString& text) {

@@ -3,8 +3,17 @@
 // catalogue's preview atlas, with the levels not yet opened shown as the
 // locked placeholder.
 //
-// Locks: level 1 is always open; each level-completion achievement earned in
-// a row from the first opens one more level (at most the last level).
+// Level sets: beside the campaign, each player's level pack is a set of its
+// own (LevelSets). With packs present a row above the grid names the set
+// shown ("‹ Campaign ›"); up from the grid's top row focuses it, left and
+// right (or okay, or the pointer on its arrows) change the set, down goes
+// back to the grid. The screen first opens on the chosen set (LevelSets) and
+// later on the set it showed last; starting a match chooses the set shown. Without packs the row is hidden and up wraps
+// within the grid as before.
+//
+// Locks: in the campaign level 1 is always open and each level-completion
+// achievement earned in a row from the first opens one more level (at most
+// the last level); every level of a pack is open from the start.
 //
 // Choosing: the navigation commands move the selection (left/right by one,
 // up/down by a row of six) and wrap around within the open levels; okay, or
@@ -15,8 +24,12 @@
 //
 // Layout "layout_level_select.xml" (variables written here): sel_x, sel_y
 // (centre of the selected preview, layout units), sel_caption ("Level 7"),
-// sel_name (the level's name), open_count ("7 of 30 open"). The previews
-// are drawn by the layout's callback "level_buttons" in layout units.
+// sel_name (the level's name), open_count ("7 of 30 open"; for a pack its
+// author and its number of levels), has_sets ("1" with packs), set_title
+// (the campaign's translated name or the pack's title), set_focus ("1"
+// while the set row has the focus). The layout's arrows set set_prev_click
+// and set_next_click. The previews are drawn by the layout's callback
+// "level_buttons" in layout units.
 //
 // The preview texture lives in the OpenGL context: it is created on Enter,
 // deleted on Sleep and Exit and created again on WakeUp.
@@ -31,12 +44,14 @@
 #include "game/base/game_types.h"
 
 namespace KX {
+class Layout;
 class Layout_Object;
 }  // namespace KX
 
 namespace Zubrik {
 
 class Levels;
+class LevelSets;
 
 // Geometry of the grid in layout units: level i (from 1, j = i - 1) covers
 // left = kLevelGridLeft + kLevelGridStepX * (j mod 6),
@@ -53,9 +68,12 @@ constexpr float kLevelUnselectedAlpha = 0.3f;
 
 class LevelSelect : public KX::GameState {
 public:
-    // `catalogue`: the levels to choose from (null: Levels::Access() at
-    // Enter). Not owned; must outlive the screen.
+    // `catalogue`: the only levels to choose from, as the campaign (null:
+    // the program's level sets, LevelSets::Access(), at Enter). Not owned;
+    // must outlive the screen.
     explicit LevelSelect(Levels* catalogue = nullptr);
+    // The sets to choose from (not owned; must outlive the screen).
+    explicit LevelSelect(LevelSets* level_sets);
     ~LevelSelect() override;
 
     // Prepare(), the layouts, the preview texture and the drawing callback.
@@ -66,14 +84,22 @@ public:
     void Sleep() override;
     void WakeUp() override;
 
-    // Without OpenGL or layouts: the open levels from the achievements, the
-    // buttons' rectangles, the selection (the catalogue's current level,
-    // brought into the open levels).
+    // Without OpenGL or layouts: the set shown (the chosen one on the first
+    // call), the open levels, the buttons' rectangles, the selection (the
+    // set's current level, brought into the open levels).
     void Prepare();
     // Applies a navigation command; true for a direction, which moves the
-    // selection (with one open level it stays) and is used up, so that the
-    // layout does not move its focus with it.
+    // selection (with one open level it stays) or, on the set row, changes
+    // the set, and is used up, so that the layout does not move its focus
+    // with it.
     bool Navigate(KX::SpecialCommand command);
+    // Shows the set `step` places on (wrapping round; the campaign is set 0)
+    // and keeps the set row focused. Nothing without packs.
+    void SwitchSet(int step);
+    // The set shown (0 the campaign).
+    u32 SetShown() const { return set_index; }
+    // Whether the set row has the focus (selected is then 0).
+    bool SetRowFocused() const { return selected == 0; }
     // The open level whose button contains (x, y) in layout units; 0 none.
     u32 LevelAt(float x, float y) const;
     // Rebuilds the buttons' vertices when the selection or `fade` (the
@@ -93,6 +119,7 @@ public:
     void ButtonUV(u32 level, float uv[4]) const;
 
     Levels* levels;
+    LevelSets* sets = nullptr;  // not owned
     std::unique_ptr<KX::VertexList_2f2f4f> buttons;
     u32 preview_texture = 0;
     int selected = 1;
@@ -100,7 +127,12 @@ public:
     int unlocked = 1;
 
 private:
+    // Levels, locks and buttons of the set shown; the selection brought
+    // into the open levels.
+    void ShowSet();
     void StartMatch();
+    // The arrows' clicks of the set row.
+    void TakeSetClicks(KX::Layout* layout);
     // The selected level's place, number and name into the layout (when the
     // selection changed since the last call).
     void ShowSelection();
@@ -109,6 +141,10 @@ private:
     bool fresh = false;
     float shown_fade = -1.0f;  // the fade the buttons were last built with
     int caption_shown = -1;    // the level whose texts the layout shows
+    int set_caption_shown = -1;  // the set whose texts the layout shows
+    u32 set_index = 0;
+    bool set_prepared = false;     // the chosen set was taken (first Prepare)
+    std::unique_ptr<LevelSets> own_sets;  // the sets of a lone catalogue
 };
 
 }  // namespace Zubrik

@@ -18,6 +18,7 @@
 #include "game/base/game_settings.h"
 #include "game/base/mouse_pointer.h"
 #include "game/base/state_ids.h"
+#include "game/rules/level_sets.h"
 #include "game/rules/levels.h"
 #include "game/rules/player_data.h"
 #include "game/screens/leaderboard_handler.h"
@@ -153,6 +154,7 @@ void Title::PlayOnePlayer() {
         PushSubState(StateID_LevelSelect);
         return;
     }
+    LevelSets::Access()->Choose(0);
     Levels::Access()->SetCurrentLevel(1);
     game_manager->ChangeToState(StateID_InGame);
 }

@@ -52,7 +52,7 @@ TEST_F(BuiltLevelNames, EnglishNamesAreTheCatalogueNames) {
     for (Zubrik::u32 n = 1; n <= levels->LastLevel(); ++n) {
         const Zubrik::LevelInfo& info = levels->At(n);
         EXPECT_FALSE(info.title.empty()) << "level " << n;
-        EXPECT_EQ(table.GetByNameDirect(Zubrik::LevelNameKey(info).c_str()).c_str(), info.title) << "level " << n;
+        EXPECT_EQ(table.GetByNameDirect(info.NameKey().c_str()).c_str(), info.title) << "level " << n;
     }
 }
 

@@ -3,85 +3,38 @@
 // scrambled "levels.xml" that lists them, and the checks that keep the three
 // in agreement.
 //
-// A level source is a text file:
-//   # comment lines and blank lines are ignored
-//   name: Space invader
-//   colour a = 7CB342            a brick of one colour (both halves)
-//   colour b = 7CB342 558B2F     left half, right half
-//   grid:
-//   ...13 characters...          exactly 14 rows follow
-// In the grid "." is an empty cell and "#" a hard brick; every other
-// character must be a colour of the shared palette or of the level's own
-// "colour" lines (the level's own ones win).
-//
-// The image encodes brick column c of row r as the pixels (2c, r) and
-// (2c + 1, r): left and right half. Empty cells are transparent light grey
-// (0x00D7D7D7, the value the game's checksum sees), hard bricks opaque pure
-// green. The catalogue checksum is the one the game verifies at start-up; a
-// mismatch seals every level, so the tools refuse to write one that does not
-// match.
+// The level sources, the images and the playability rules are the game's
+// own (game/rules/level_source.h, brought into this namespace below); this
+// adds the catalogue around them. The catalogue checksum is the one the game
+// verifies at start-up; a mismatch seals every level, so the tools refuse to
+// write one that does not match.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/types.h"
+#include "game/rules/level_source.h"
 
 namespace ZubrikTools {
 
 using KX::u32;
-
-constexpr int kLevelColumns = 13;
-constexpr int kLevelRows = 14;
-constexpr int kImageWidth = 26;
-constexpr int kImageHeight = 14;
-constexpr int kImagePixels = kImageWidth * kImageHeight;  // 364
-constexpr u32 kEmptyPixel = 0x00D7D7D7u;                  // alpha 0
-constexpr u32 kHardPixel = 0xFF00FF00u;                    // opaque pure green
-
-// Left and right half of a brick colour, as RGBA words with alpha 255.
-struct BrickColour {
-    u32 left = 0;
-    u32 right = 0;
-};
-
-using Palette = std::map<char, BrickColour>;
-
-struct LevelSource {
-    std::string file;  // where it was read from, for messages
-    std::string name;  // the picture's name ("Space invader")
-    std::vector<std::string> grid;  // kLevelRows rows of kLevelColumns characters
-    Palette colours;                // the level's own colours
-};
-
-struct BrickCounts {
-    int normal = 0;
-    int hard = 0;
-};
-
-// Reads a palette file: lines "colour X = RRGGBB [RRGGBB]", comments with
-// "#". False with `error` set on a malformed line.
-bool ParsePalette(const std::string& text, Palette& palette, std::string& error);
-
-// Reads one level source (format above). False with `error` set when the
-// text is malformed: no grid, a row of the wrong length, the wrong number of
-// rows, or a character without a colour in `shared` or the level's colours.
-bool ParseLevelSource(const std::string& text, const Palette& shared, LevelSource& level,
-                      std::string& error);
-
-// The 364 pixels of the level image, row by row.
-std::vector<u32> LevelPixels(const LevelSource& level, const Palette& shared);
-
-// Bricks in an image's pixels, counted as the game counts them: a cell whose
-// left pixel is transparent is empty, a left pixel of pure green is a hard
-// brick, anything else a normal brick.
-BrickCounts CountBricks(const std::vector<u32>& pixels);
-
-// Normal bricks of a level image that a ball coming from below cannot reach
-// without passing a hard brick (only the laser, whose energy can run out,
-// would open them). A playable level has none.
-int WalledInBricks(const std::vector<u32>& pixels);
+using Zubrik::LevelFiles::BrickColour;
+using Zubrik::LevelFiles::BrickCounts;
+using Zubrik::LevelFiles::CountBricks;
+using Zubrik::LevelFiles::kEmptyPixel;
+using Zubrik::LevelFiles::kHardPixel;
+using Zubrik::LevelFiles::kImageHeight;
+using Zubrik::LevelFiles::kImagePixels;
+using Zubrik::LevelFiles::kImageWidth;
+using Zubrik::LevelFiles::kLevelColumns;
+using Zubrik::LevelFiles::kLevelRows;
+using Zubrik::LevelFiles::LevelPixels;
+using Zubrik::LevelFiles::LevelSource;
+using Zubrik::LevelFiles::Palette;
+using Zubrik::LevelFiles::ParseLevelSource;
+using Zubrik::LevelFiles::ParsePalette;
+using Zubrik::LevelFiles::WalledInBricks;
 
 // The game's per-image checksum over 364 pixels; transparent pixels count as
 // kEmptyPixel whatever their colour.

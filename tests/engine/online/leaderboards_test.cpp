@@ -282,6 +282,38 @@ TEST_F(LeaderboardsTest, LinesWhoseHashDoesNotMatchAreDropped) {
     EXPECT_EQ("ok=10 ", Names());
 }
 
+TEST_F(LeaderboardsTest, LinesOfATableNotRegisteredInThisRunAreKeptAndSavedAgain) {
+    // A first run knows the table 0x80000004 (a level pack's) and saves a
+    // line in it and one in table 0.
+    Leaderboards first(settings);
+    first.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    first.RegisterTable(0x80000004u, "pack:castles:Easy", "", Leaderboard_Signed64, 64);
+    Leaderboard_Score a{700, kScoreDateNone};
+    first.EnterScore(0x80000004u, a, "Ada \"& Co\"", false);
+    Leaderboard_Score b{300, kScoreDateNone};
+    first.EnterScore(0, b, "Bo", false);
+    ASSERT_TRUE(LeaderboardsXML(&first).Save());
+    // A run without the pack keeps its line and writes it back.
+    Leaderboards second(settings);
+    second.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    ASSERT_TRUE(LeaderboardsXML(&second).Load());
+    ASSERT_EQ(second.KeptLines().size(), 1u);
+    EXPECT_EQ(second.KeptLines()[0].table_id, 0x80000004u);
+    EXPECT_EQ(second.KeptLines()[0].score, 700u);
+    Leaderboard_Score c{500, kScoreDateNone};
+    second.EnterScore(0, c, "Cy", false);
+    ASSERT_TRUE(LeaderboardsXML(&second).Save());
+    // With the pack back, its line is in its table again, equal to the first.
+    Leaderboards third(settings);
+    third.RegisterTable(0, "Easy", "ZubrikEasy", Leaderboard_Signed64, 64);
+    Leaderboard_Table* pack = third.RegisterTable(0x80000004u, "pack:castles:Easy", "", Leaderboard_Signed64, 64);
+    ASSERT_TRUE(LeaderboardsXML(&third).Load());
+    EXPECT_TRUE(third.KeptLines().empty());
+    EXPECT_EQ(LeaderboardsFixture::Lines(*pack), "Ada '& Co'=700 ");
+    EXPECT_EQ(pack->local_entries[0]->date, first.GetTableByID(0x80000004u)->local_entries[0]->date);
+    EXPECT_EQ(LeaderboardsFixture::Lines(*third.GetTableByID(0)), "Cy=500 Bo=300 ");
+}
+
 TEST_F(LeaderboardsTest, GameCenterAddressNeedsAServiceAndEscapesItsParts) {
     EXPECT_TRUE(boards->GameCenterURL(0, nullptr).IsEmpty());
     settings->Set(g_online_endpoint, "https://scores.example.org/");

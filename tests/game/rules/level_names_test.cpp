@@ -36,25 +36,29 @@ TEST(LevelNames, TheTranslationWinsOverTheCatalogueName) {
         const char* image;
         const char* title;
         KX::LocaleService* locale;
+        bool from_pack;
         const char* key;
         const char* name;
     } cases[] = {
-        {"lvl_05", "Alien", &locale, "levelname_lvl_05", "Außerirdischer"},
-        {"lvl_06", "Ghost", &locale, "levelname_lvl_06", "Ghost"},  // no translation
-        {"lvl_05", "Alien", nullptr, "levelname_lvl_05", "Alien"},  // no locale
-        {"lvl_06", "", &locale, "levelname_lvl_06", ""},             // neither
+        {"lvl_05", "Alien", &locale, false, "levelname_lvl_05", "Außerirdischer"},
+        {"lvl_06", "Ghost", &locale, false, "levelname_lvl_06", "Ghost"},  // no translation
+        {"lvl_05", "Alien", nullptr, false, "levelname_lvl_05", "Alien"},  // no locale
+        {"lvl_06", "", &locale, false, "levelname_lvl_06", ""},             // neither
+        // A pack's level keeps its own name, whatever its image is called.
+        {"lvl_05", "Pond", &locale, true, "", "Pond"},
     };
     for (const auto& c : cases) {
         LevelInfo info(c.image, 5);
         info.title = c.title;
-        EXPECT_EQ(Zubrik::LevelNameKey(info), c.key) << c.image;
+        info.from_pack = c.from_pack;
+        EXPECT_EQ(info.NameKey(), c.key) << c.image;
         EXPECT_EQ(LevelName(info, c.locale), c.name) << c.image << " " << c.title;
     }
     // An entry whose image name was refused has no key to translate.
     LevelInfo refused("", 3);
     refused.file_name.clear();
     refused.title = "Boat";
-    EXPECT_EQ(Zubrik::LevelNameKey(refused), "");
+    EXPECT_EQ(refused.NameKey(), "");
     EXPECT_EQ(LevelName(refused, &locale), "Boat");
 }
 

@@ -16,7 +16,9 @@ using ZubrikTest::TestSettings;
 class RecordingSink : public Zubrik::AchievementSink {
 public:
     void TriggerAchievement(Zubrik::u32 n) override { triggered.push_back(n); }
+    bool CountsStatistics() const override { return counting; }
     std::vector<Zubrik::u32> triggered;
+    bool counting = true;
 };
 
 class PlayerDataTest : public ::testing::Test {
@@ -179,6 +181,24 @@ TEST_F(PlayerDataTest, DuelResults) {
     players.player[1].wins = 4;
     players.achievement_info.FinishedLevel(players.player[0], 30, 5, 4, Zubrik::Difficulty_Normal);
     EXPECT_EQ(sink.triggered, (std::vector<Zubrik::u32>{51, 53}));
+}
+
+TEST_F(PlayerDataTest, LevelsTheSinkDoesNotCountLeaveTheStatisticsAlone) {
+    auto& info = players.achievement_info;
+    info.NewGameSession();
+    sink.counting = false;  // a player's level pack in play
+    info.extras_collected[2] = 49;
+    info.shot_normal_bricks = 999;
+    info.CollectedExtra(players.player[0], 2);
+    info.ShotNormalBrick(players.player[0]);
+    info.ShotHardBrick(players.player[0]);
+    info.FinishedLevel(players.player[0], 30, 0, 0, Zubrik::Difficulty_Normal);
+    EXPECT_TRUE(sink.triggered.empty());
+    EXPECT_EQ(info.extras_collected[2], 49u);
+    EXPECT_EQ(info.shot_normal_bricks, 999u);
+    EXPECT_EQ(info.shot_hard_bricks, 0u);
+    EXPECT_EQ(info.levels_cleared_completely, 0u);
+    EXPECT_EQ(info.levels_without_death, 1u);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
 #include "game/match/player_in_game.h"
+#include "game/rules/level_pack.h"
+#include "game/rules/level_sets.h"
+#include "game/rules/levels.h"
 #include "game/screens/achievement_handler.h"
 #include "tests/game/match/match_fixture.h"
 #include "tests/support/leaderboards_fixture.h"
@@ -290,6 +293,34 @@ TEST_F(AchievementsTest, TheFocusedMedalShowsItsTexts) {
         EXPECT_EQ(Var(&layout, "focus_desc"), c.desc);
         EXPECT_EQ(Var(&layout, "focus_won"), c.won);
     }
+}
+
+TEST_F(AchievementsTest, APacksLevelsEarnNothingAndLeaveTheStatisticsAlone) {
+    KXTest::TempHome folder;
+    ZubrikTest::WriteCatalogue(folder.Path(), {ZubrikTest::LevelPixels({"AAAAAAAAAAAAA"})});
+    Zubrik::Levels campaign(folder.Path());
+    Zubrik::LevelFiles::LevelPack pack;
+    pack.key = "mine";
+    pack.levels.push_back({"a.png", "A", ZubrikTest::LevelPixels({"BBBBBBBBBBBBB"})});
+    Zubrik::LevelSets sets(&campaign, {pack});
+    AchievementHandler& handler = *AchievementHandler::Access();
+    handler.level_sets = &sets;
+    // The set in play decides: a pack earns nothing, the campaign (and a
+    // duel, which always plays the campaign) earns as before.
+    const struct {
+        u32 chosen;
+        u32 players;
+        u32 achievement;
+        bool earned;
+    } cases[] = {{1, 1, 0, false}, {0, 1, 1, true}, {1, 2, 2, true}, {1, 1, 3, false}};
+    for (const auto& c : cases) {
+        sets.Choose(c.chosen);
+        sets.ForMatch(c.players);
+        EXPECT_EQ(handler.CountsStatistics(), c.earned) << c.achievement;
+        handler.TriggerAchievement(c.achievement);
+        EXPECT_EQ(handler.Earned(c.achievement), c.earned) << c.achievement;
+    }
+    handler.level_sets = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "engine/foundation/settings.h"
 #include "engine/layout/layout.h"
 #include "engine/online/leaderboards.h"
+#include "game/rules/level_pack.h"
+#include "game/rules/level_sets.h"
 #include "game/screens/leaderboard_handler.h"
 #include "tests/support/leaderboards_fixture.h"
 
@@ -120,6 +122,42 @@ TEST_F(HighscoresTest, WithoutScoreTablesTheLinesStayUntouched) {
     LeaderBoardHandler::Access()->UseLeaderboards(nullptr);
     screen->ScoresToLayout();
     EXPECT_EQ("", Var("name", 0));
+}
+
+TEST_F(HighscoresTest, OverAPacksGameOverThePacksOwnLocalTableIsShown) {
+    // The screens first: making one takes the program's level sets.
+    Highscores over_game_over(false);
+    Highscores over_title(true);
+    Zubrik::LevelFiles::LevelPack pack;
+    pack.key = "castles";
+    Zubrik::LevelSets sets(nullptr, {pack});
+    LeaderBoardHandler& handler = *LeaderBoardHandler::Access();
+    handler.UseLevelSets(&sets);
+    sets.Choose(1);
+    sets.ForMatch(1);
+    handler.OfferMatchScore(12345, Zubrik::Difficulty_Normal);
+    // State in: where the screen was opened and which list; out: the top line.
+    const struct {
+        Highscores* screen;
+        bool online;
+        const char* top;
+    } cases[] = {{&over_game_over, false, "1.  You|12345"},
+                 {&over_game_over, true, "1.  You|12345"},
+                 {&over_title, false, "1.  Zubrik|10000"}};
+    for (const auto& c : cases) {
+        Layout* own = new Layout();  // owned by the screen
+        c.screen->SetLayout(GameStateLayout_Normal, own);
+        c.screen->online = c.online;
+        c.screen->difficulty = 1;
+        c.screen->ScoresToLayout();
+        const std::string top = std::string(own->FindVariable("rank0")->text.c_str()) + "  " +
+                                own->FindVariable("name0")->text.c_str() + "|" +
+                                own->FindVariable("score0")->text.c_str();
+        EXPECT_EQ(top, c.top) << (c.screen == &over_title) << " " << c.online;
+    }
+    // The campaign's table of the difficulty did not get the score.
+    EXPECT_EQ(boards->GetTableByID(1)->local_entries.Count(), Zubrik::kDefaultScoreLines);
+    handler.UseLevelSets(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "engine/foundation/settings.h"
 #include "engine/online/leaderboards.h"
 #include "game/base/match_options.h"
+#include "game/rules/level_pack.h"
+#include "game/rules/level_sets.h"
+#include "game/rules/levels.h"
+#include "tests/game/match/match_fixture.h"
 #include "tests/support/leaderboards_fixture.h"
 
 namespace {
@@ -142,6 +146,86 @@ TEST_F(LeaderBoardHandlerTest, LoginFollowsTheSettingsOnlyWithAServiceAndBothNam
     EXPECT_FALSE(handler->IsLoggedIn());
     EXPECT_TRUE(settings->Get(g_online_score_mail).IsEmpty());
     boards->Flush(10.0);
+}
+
+// Two packs beside a campaign of one level, and a score service the player
+// is logged in to, so that every campaign score would wait to be posted.
+class PackScoresTest : public LeaderBoardHandlerTest {
+protected:
+    void SetUp() override {
+        LeaderBoardHandlerTest::SetUp();
+        ZubrikTest::WriteCatalogue(home.Path(), {ZubrikTest::LevelPixels({"AAAAAAAAAAAAA"})});
+        campaign.reset(new Zubrik::Levels(home.Path()));
+        std::vector<Zubrik::LevelFiles::LevelPack> packs(2);
+        packs[0].key = "castles";
+        packs[1].key = "Easy";  // a folder named like a campaign table
+        for (auto& pack : packs)
+            pack.levels.push_back({"a.png", "A", ZubrikTest::LevelPixels({"BBBBBBBBBBBBB"})});
+        sets.reset(new Zubrik::LevelSets(campaign.get(), packs));
+        handler->UseLevelSets(sets.get());
+        settings->Set(g_online_endpoint, "http://127.0.0.1:9/");
+        settings->Set(Zubrik::g_username_setting, "Ada");
+        settings->Set(g_online_score_mail, "ada@example.org");
+        handler->UpdateLoginStatusBySettings(settings);
+        ASSERT_TRUE(handler->IsLoggedIn());
+    }
+    void TearDown() override {
+        boards->Flush(10.0);
+        handler->UseLevelSets(nullptr);
+        LeaderBoardHandlerTest::TearDown();
+    }
+
+    std::unique_ptr<Zubrik::Levels> campaign;
+    std::unique_ptr<Zubrik::LevelSets> sets;
+};
+
+TEST_F(PackScoresTest, EachPackHasThreeLocalTablesApartFromTheCampaigns) {
+    ASSERT_EQ(boards->tables.Count(), 9u);
+    for (const char* key : {"castles", "Easy"}) {
+        for (u32 difficulty = 0; difficulty < 3; ++difficulty) {
+            const u32 id = handler->PackTableID(key, difficulty);
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(difficulty));
+            ASSERT_GE(id, Zubrik::kPackTableIdBase);
+            const Leaderboard_Table* table = boards->GetTableByID(id);
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(std::string(table->name.c_str()), LeaderBoardHandler::PackTableName(key, difficulty));
+            EXPECT_TRUE(table->online_id.IsEmpty());
+            EXPECT_EQ(table->local_entries.Count(), Zubrik::kDefaultScoreLines);
+        }
+    }
+    EXPECT_EQ(LeaderBoardHandler::PackTableName("Easy", 0), "pack:Easy:Easy");
+    EXPECT_EQ(handler->PackTableID("missing", 1), 0u);
+    // The ids follow the folder's name: the same in every run.
+    const u32 id = handler->PackTableID("castles", 1);
+    handler->UseLevelSets(sets.get());
+    EXPECT_EQ(handler->PackTableID("castles", 1), id);
+    EXPECT_EQ(boards->tables.Count(), 9u);
+}
+
+TEST_F(PackScoresTest, APackLevelsScoreLandsInThePacksTableAndIsNeverPosted) {
+    // State in: the set chosen and the seats; out: the table that got the
+    // score and whether a post waits.
+    const struct {
+        u32 chosen;
+        u32 players;
+        const char* pack;  // null: the campaign's table
+    } cases[] = {{1, 1, "castles"}, {2, 1, "Easy"}, {0, 1, nullptr}, {1, 2, nullptr}};
+    u32 score = 20000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        sets->Choose(c.chosen);
+        sets->ForMatch(c.players);
+        const size_t posts = boards->QueuedPosts().size();
+        ++score;
+        EXPECT_EQ(handler->OfferMatchScore(score, Zubrik::Difficulty_Normal), 1u);
+        const u32 id = c.pack ? handler->PackTableID(c.pack, Zubrik::Difficulty_Normal) : 1u;
+        EXPECT_EQ(handler->last_table, boards->GetTableByID(id));
+        EXPECT_EQ(boards->GetTableByID(id)->GetEntryByRank(1, true)->score, score);
+        EXPECT_EQ(boards->QueuedPosts().size(), posts + (c.pack ? 0u : 1u));
+    }
+    // The campaign's tables never saw a pack's score.
+    EXPECT_EQ(boards->GetTableByID(1)->local_entries.Count(), 12u);
+    EXPECT_EQ(boards->GetTableByID(0)->local_entries.Count(), 10u);
 }
 
 }  // namespace

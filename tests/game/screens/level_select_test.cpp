@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/online/leaderboards.h"
+#include "game/rules/level_pack.h"
+#include "game/rules/level_sets.h"
 #include "game/rules/levels.h"
 #include "game/screens/achievement_handler.h"
 #include "tests/game/match/match_fixture.h"
@@ -170,6 +172,104 @@ TEST_F(LevelSelectTest, ButtonsSitInTheSixColumnGrid) {
         EXPECT_FLOAT_EQ(r[2], c.left + 100.0f);
         EXPECT_FLOAT_EQ(r[3], c.top + 53.846153f);
     }
+}
+
+// The campaign of the fixture (8 levels, only level 1 open) beside a pack
+// of 8 levels ("P1" .. "P8").
+class LevelSelectSetsTest : public LevelSelectTest {
+protected:
+    void SetUp() override {
+        LevelSelectTest::SetUp();
+        Zubrik::LevelFiles::LevelPack pack;
+        pack.key = "mine";
+        pack.title = "Mine";
+        for (int i = 1; i <= 8; ++i)
+            pack.levels.push_back({"p" + std::to_string(i) + ".png", "P" + std::to_string(i),
+                                   ZubrikTest::LevelPixels({"BBBBBBBBBBBBB"})});
+        sets.reset(new Zubrik::LevelSets(levels.get(), {pack}));
+        screen.reset(new LevelSelect(sets.get()));
+    }
+    void TearDown() override {
+        screen.reset();
+        LevelSelectTest::TearDown();
+    }
+
+    std::unique_ptr<Zubrik::LevelSets> sets;
+};
+
+TEST_F(LevelSelectSetsTest, TheSetRowSitsAboveTheGridAndChangesTheSet) {
+    screen->Prepare();
+    ASSERT_EQ(screen->SetShown(), 0u);
+    // State in (set shown, selection; 0 the set row), command, state out.
+    const struct {
+        u32 set;
+        int from;
+        KX::SpecialCommand command;
+        u32 set_after;
+        int to;
+    } moves[] = {
+        {0, 1, KX::SpecialCommand_Up, 0, 0},     // the campaign's top row: up to the set row
+        {0, 0, KX::SpecialCommand_Right, 1, 0},  // the next set, the row keeps the focus
+        {1, 0, KX::SpecialCommand_Right, 0, 0},  // past the last set: the campaign again
+        {0, 0, KX::SpecialCommand_Left, 1, 0},   // and the other way round
+        {1, 0, KX::SpecialCommand_Up, 1, 0},     // nothing above the row
+        {1, 0, KX::SpecialCommand_Down, 1, 1},   // down: the set's first level
+        {1, 6, KX::SpecialCommand_Up, 1, 0},     // any level of the top row
+        {1, 7, KX::SpecialCommand_Up, 1, 1},     // the second row: up within the grid
+        {1, 8, KX::SpecialCommand_Right, 1, 1},  // a pack's levels are all open: wrap after 8
+    };
+    for (const auto& m : moves) {
+        while (screen->SetShown() != m.set)
+            screen->SwitchSet(1);
+        screen->selected = m.from;
+        EXPECT_TRUE(screen->Navigate(m.command));
+        EXPECT_EQ(screen->SetShown(), m.set_after) << "set " << m.set << " from " << m.from << " command "
+                                                   << m.command;
+        EXPECT_EQ(screen->selected, m.to) << "set " << m.set << " from " << m.from << " command " << m.command;
+    }
+}
+
+TEST_F(LevelSelectSetsTest, APackShowsItsOwnLevelsAllOpenAndTheCampaignKeepsItsLocks) {
+    Earn({0});  // campaign levels 1 and 2 open
+    screen->Prepare();
+    EXPECT_EQ(screen->unlocked, 2);
+    screen->SwitchSet(1);
+    ASSERT_TRUE(screen->levels->IsPack());
+    EXPECT_EQ(screen->unlocked, 8);
+    EXPECT_TRUE(screen->SetRowFocused());
+    // Every pack level is drawn from its own preview and the pointer can
+    // choose any of them.
+    screen->selected = 1;
+    screen->RefreshButtons(1.0f);
+    for (u32 level = 1; level <= 8; ++level) {
+        float uv[4];
+        screen->ButtonUV(level, uv);
+        const float* expected = screen->levels->At(level).preview_uv;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(uv[k], expected[k]) << "level " << level << " corner " << k;
+        const float* r = screen->levels->At(level).select_rect;
+        EXPECT_EQ(screen->LevelAt(0.5f * (r[0] + r[2]), 0.5f * (r[1] + r[3])), level);
+    }
+    screen->SwitchSet(1);
+    EXPECT_EQ(screen->levels, levels.get());
+    EXPECT_EQ(screen->unlocked, 2);
+}
+
+TEST_F(LevelSelectSetsTest, TheScreenOpensOnTheChosenSet) {
+    sets->Choose(1);
+    screen->Prepare();
+    EXPECT_EQ(screen->SetShown(), 1u);
+    EXPECT_TRUE(screen->levels->IsPack());
+    EXPECT_EQ(screen->selected, 1);
+}
+
+TEST_F(LevelSelectTest, WithoutPacksThereIsNoSetRow) {
+    screen->Prepare();
+    screen->SwitchSet(1);
+    EXPECT_EQ(screen->SetShown(), 0u);
+    screen->selected = 1;
+    EXPECT_TRUE(screen->Navigate(KX::SpecialCommand_Up));
+    EXPECT_FALSE(screen->SetRowFocused());
 }
 
 }  // namespace
