@@ -254,16 +254,25 @@ void Layout_If::RunArrival(Layout_Key* key) {
 }
 
 void Layout_If::Update(float t, float dt) {
-    Layout* layout = item->layout;
     Layout_Key* key = nullptr;
+    if (!SettleKey(t, dt, key))
+        return;
+    if (key && BlendOrApplyKey(key, t, dt))
+        return;
+    last_key = key;
+    ApplyLayoutValuesAndEvents();
+}
+
+bool Layout_If::SettleKey(float& t, float dt, Layout_Key*& key) {
+    Layout* layout = item->layout;
     for (int jumps = 0;; ++jumps) {
         if (branches.Update(t, dt))
-            return;
+            return false;
         item->branch_time = t;
         const float lt = t - time_origin;
         const u32 n = keys.count;
         if (n == 0)
-            break;
+            return true;
         u32 index = 0;
         if (n >= 2 && lt >= keys[1]->start) {
             // The last key whose start has been reached.
@@ -308,64 +317,67 @@ void Layout_If::Update(float t, float dt) {
             !layout->CompareVariable(key->wait_variable, key->wait_value, LayoutIf_Equal)) {
             time_origin += dt;
             item->current_values.CopyNumbers(key->values);
-            return;
+            return false;
         }
-        break;
+        return true;
     }
+}
 
-    if (key) {
-        if (blend_remaining <= 0.0f && key->smooth_time > 0.0f) {
-            // The store keeps the key as it stood (bindings of the previous
-            // frame); a bound position that moved since starts a blend from
-            // there.
-            const bool was_remembered = blend_remembered;
+bool Layout_If::BlendOrApplyKey(Layout_Key* key, float t, float dt) {
+    Layout* layout = item->layout;
+    if (blend_remaining <= 0.0f && key->smooth_time > 0.0f) {
+        // The store keeps the key as it stood (bindings of the previous
+        // frame); a bound position that moved since starts a blend from
+        // there.
+        const bool was_remembered = blend_remembered;
+        blend_store.CopyNumbers(key->values);
+        blend_remembered = true;
+        key->values.UpdateVariableValues(layout);
+        bool moved = false;
+        for (int i = 0; i < 3; ++i)
+            moved |= key->values.Num(Group_Position, i) != blend_store.Num(Group_Position, i);
+        if (was_remembered && moved)
+            blend_remaining = blend_duration = key->smooth_time;
+    } else {
+        key->values.UpdateVariableValues(layout);
+    }
+    if (key->to_front)
+        item->layout->current_animation ? item->layout->current_animation->ToFront(item) : void();
+    if (blend_remaining > 0.0f) {
+        blend_remaining -= dt;
+        item->current_values.CopyNumbers(blend_store);
+        const float f = blend_duration > 0.0f ? 1.0f - blend_remaining / blend_duration : 1.0f;
+        item->current_values.Interpolate(key->values, f, key->interpolation, nullptr, nullptr);
+        if (blend_remaining <= 0.0f && key->smooth_time > 0.0f)
             blend_store.CopyNumbers(key->values);
-            blend_remembered = true;
-            key->values.UpdateVariableValues(layout);
-            bool moved = false;
-            for (int i = 0; i < 3; ++i)
-                moved |= key->values.Num(Group_Position, i) != blend_store.Num(Group_Position, i);
-            if (was_remembered && moved)
-                blend_remaining = blend_duration = key->smooth_time;
-        } else {
-            key->values.UpdateVariableValues(layout);
-        }
-        if (key->to_front)
-            item->layout->current_animation ? item->layout->current_animation->ToFront(item) : void();
-        if (blend_remaining > 0.0f) {
-            blend_remaining -= dt;
-            item->current_values.CopyNumbers(blend_store);
-            const float f = blend_duration > 0.0f ? 1.0f - blend_remaining / blend_duration : 1.0f;
-            item->current_values.Interpolate(key->values, f, key->interpolation, nullptr, nullptr);
-            if (blend_remaining <= 0.0f && key->smooth_time > 0.0f)
-                blend_store.CopyNumbers(key->values);
-            return;
-        }
-        if (key != last_key)
-            RunArrival(key);
-        item->current_values.CopyNumbers(key->values);
-        const u32 index = static_cast<u32>(keys.IndexOf(key));
-        if (index + 1 < keys.count) {
-            Layout_Key* next = keys[index + 1];
-            const float gap = next->start - key->start;
-            const float lt = t - time_origin;
-            const bool interpolate = gap > 0.000001f;
-            const float f = interpolate ? std::fmax(0.0f, (lt - key->start) / gap) : 0.0f;
-            layout->interpolation_factor = ModifyInterpolationFactor(f, key->interpolation);
-            for (u32 i = 0; i < next->set_variables.count; ++i) {
-                Layout_Variable* a = next->set_variables[i];
-                layout->SetVariable(a->name, a->text, false, a);
-            }
-            next->values.UpdateVariableValues(layout);
-            if (interpolate)
-                item->current_values.Interpolate(
-                    next->values, f, key->interpolation,
-                    index + 2 < keys.count ? &keys[index + 2]->values : nullptr,
-                    index + 3 < keys.count ? &keys[index + 3]->values : nullptr);
-        }
+        return true;
     }
+    if (key != last_key)
+        RunArrival(key);
+    item->current_values.CopyNumbers(key->values);
+    const u32 index = static_cast<u32>(keys.IndexOf(key));
+    if (index + 1 >= keys.count)
+        return false;
+    Layout_Key* next = keys[index + 1];
+    const float gap = next->start - key->start;
+    const float lt = t - time_origin;
+    const bool interpolate = gap > 0.000001f;
+    const float f = interpolate ? std::fmax(0.0f, (lt - key->start) / gap) : 0.0f;
+    layout->interpolation_factor = ModifyInterpolationFactor(f, key->interpolation);
+    for (u32 i = 0; i < next->set_variables.count; ++i) {
+        Layout_Variable* a = next->set_variables[i];
+        layout->SetVariable(a->name, a->text, false, a);
+    }
+    next->values.UpdateVariableValues(layout);
+    if (interpolate)
+        item->current_values.Interpolate(next->values, f, key->interpolation,
+                                         index + 2 < keys.count ? &keys[index + 2]->values : nullptr,
+                                         index + 3 < keys.count ? &keys[index + 3]->values : nullptr);
+    return false;
+}
 
-    last_key = key;
+void Layout_If::ApplyLayoutValuesAndEvents() {
+    Layout* layout = item->layout;
     if (item->Has(StateFlag_LayoutValues)) {
         const Layout_Values& cv = item->current_values;
         if (cv.Has(Group_MasterAlpha))

@@ -114,6 +114,17 @@ public:
     Layout_If* parent;
 
 private:
+    // The steps of Update. SettleKey finds the key in force at `t` (moving
+    // `t` over the keys' jumps and setting the keys' variables); false when
+    // the update is complete (a branch took over, or a key waits for a
+    // variable). BlendOrApplyKey gives the item `key`'s values, blended in or
+    // interpolated towards the next key; true while a blend is under way
+    // (the update is then complete).
+    bool SettleKey(float& t, float dt, Layout_Key*& key);
+    bool BlendOrApplyKey(Layout_Key* key, float t, float dt);
+    // The item's layout-wide values (master alpha, volumes) and its
+    // inside/outside events.
+    void ApplyLayoutValuesAndEvents();
     void RunArrival(Layout_Key* key);
     // Gives every key a group it does not set but its neighbours do: the
     // value between the key before and the next key that sets the group, by

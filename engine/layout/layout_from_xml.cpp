@@ -937,6 +937,13 @@ bool LayoutFromXML::HandleItemProperty(u32 hash, const TString& value) {
     case E("callback"):
         item->callback_text = value;
         return true;
+    default:
+        return HandleItemVertices(hash, value);
+    }
+}
+
+bool LayoutFromXML::HandleItemVertices(u32 hash, const TString& value) {
+    switch (hash) {
     case E("stretchable_pic"): {
         float n[5] = {0, 0, 0, 0, 1};
         const char* p = value.c_str();

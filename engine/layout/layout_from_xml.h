@@ -114,6 +114,9 @@ private:
     Resources* Registry() const;
     bool HandleValue(u32 hash, const TString& value);
     bool HandleItemProperty(u32 hash, const TString& value);
+    // The elements that give an item its own vertices ("vertex", "vertex_uv",
+    // "stretchable_pic", ...); false for any other element.
+    bool HandleItemVertices(u32 hash, const TString& value);
     bool HandleAnimationItemProperty(u32 hash, const TString& value, const StringPairs& attributes);
     void CloseImplicitBranch();
     Layout_If* EnsureBranch();

@@ -119,20 +119,9 @@ int Heading(Image& sheet, int y, const std::string& text) {
     return y + 44;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: zubrik-content-sheet OUT.png RES_DIR SHOTS_DIR\n");
-        return 1;
-    }
-    const std::string res = argv[2], shots = argv[3];
-    const std::vector<Entry> entries = ReadEntries(res);
-    Image sheet(kSheetWidth, 9000, kBackground);  // cropped to what was drawn
-    sheet.Text("ZUBRIK CONTENT", 20, 20, 5, kLabel);
-    int y = 70;
-
-    // Levels.
+// The campaign's level images as brick pictures with their brick counts,
+// from y down; returns the y below them.
+int DrawLevels(Image& sheet, int y, const std::string& res) {
     std::vector<BrickCounts> counts;
     const std::vector<std::string> problems = CheckCatalogue(res, Zubrik::DataFileKey(), 5, counts);
     y = Heading(sheet, y, "LEVELS" + std::string(problems.empty() ? "" : "  (CATALOGUE PROBLEMS!)"));
@@ -167,10 +156,13 @@ int main(int argc, char** argv) {
         sheet.Text(label, cx + 10, cy + 132, 2, kLabel);
     }
     y = grid.Bottom() + 10;
+    return y;
+}
 
-    // Textures.
+// Every texture of res.xml on a checkerboard.
+int DrawTextures(Image& sheet, int y, const std::string& res, const std::vector<Entry>& entries) {
     y = Heading(sheet, y, "TEXTURES");
-    grid = Grid{140, 160, 20, y};
+    Grid grid{140, 160, 20, y};
     for (const Entry& e : entries) {
         if (e.group != "textures")
             continue;
@@ -184,10 +176,13 @@ int main(int argc, char** argv) {
         sheet.Text(e.id.substr(0, 22), cx + 6, cy + 142, 1, kLabel);
     }
     y = grid.Bottom() + 10;
+    return y;
+}
 
-    // Models.
+// The voxel models from their screenshots.
+int DrawModels(Image& sheet, int y, const std::string& shots, const std::vector<Entry>& entries) {
     y = Heading(sheet, y, "VOXEL MODELS");
-    grid = Grid{300, 250, 20, y};
+    Grid grid{300, 250, 20, y};
     for (const Entry& e : entries) {
         if (e.group != "voxels")
             continue;
@@ -200,10 +195,13 @@ int main(int argc, char** argv) {
         sheet.Text(e.id, cx + 8, cy + 228, 2, kLabel);
     }
     y = grid.Bottom() + 10;
+    return y;
+}
 
-    // Sounds and music as waveforms.
+// Sounds and music as waveforms.
+int DrawSounds(Image& sheet, int y, const std::string& res, const std::vector<Entry>& entries) {
     y = Heading(sheet, y, "SOUNDS AND MUSIC");
-    grid = Grid{300, 90, 20, y};
+    Grid grid{300, 90, 20, y};
     for (const Entry& e : entries) {
         if (e.group != "sounds" && e.group != "music")
             continue;
@@ -217,8 +215,11 @@ int main(int argc, char** argv) {
         sheet.Text(label, cx + 8, cy + 72, 2, kLabel);
     }
     y = grid.Bottom() + 10;
+    return y;
+}
 
-    // Particle effects and fonts by name.
+// Particle effects and fonts by name.
+int DrawNames(Image& sheet, int y, const std::vector<Entry>& entries) {
     y = Heading(sheet, y, "PARTICLE EFFECTS AND FONTS");
     std::string names;
     for (const Entry& e : entries)
@@ -226,6 +227,25 @@ int main(int argc, char** argv) {
             names += (names.empty() ? "" : "   ") + e.id;
     sheet.Text(names, 20, y, 2, kLabel);
     y += 40;
+    return y;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: zubrik-content-sheet OUT.png RES_DIR SHOTS_DIR\n");
+        return 1;
+    }
+    const std::string res = argv[2], shots = argv[3];
+    const std::vector<Entry> entries = ReadEntries(res);
+    Image sheet(kSheetWidth, 9000, kBackground);  // cropped to what was drawn
+    sheet.Text("ZUBRIK CONTENT", 20, 20, 5, kLabel);
+    int y = DrawLevels(sheet, 70, res);
+    y = DrawTextures(sheet, y, res, entries);
+    y = DrawModels(sheet, y, shots, entries);
+    y = DrawSounds(sheet, y, res, entries);
+    y = DrawNames(sheet, y, entries);
 
     Image out(kSheetWidth, y);
     for (int yy = 0; yy < y; ++yy)
