@@ -32,6 +32,7 @@
 #include "engine/resources/resources.h"
 #include "game/match/hud_pointer.h"
 #include "game/match/in_game.h"
+#include "tests/support/locale_table.h"
 #include "tests/support/gl/gl_window_test.h"
 
 namespace {
@@ -355,13 +356,7 @@ protected:
 
 private:
     // The locale table as the layouts' translation service.
-    struct EnglishService : KX::LocaleService {
-        explicit EnglishService(KX::Locale& l) : locale(l) {}
-        void Refresh() override {}
-        const KX::TString& GetByName(const char* text) override { return locale.GetByName(text); }
-        const KX::TString& GetByNameDirect(const char* name) override { return locale.GetByNameDirect(name); }
-        KX::Locale& locale;
-    } english_service{english};
+    KXTest::LocaleTable english_service{english};
 };
 
 TEST_F(GameLayoutsOnScreen, HeadUpDisplayShowsTheScore) {
@@ -394,15 +389,6 @@ bool Finishes(const std::string& file) {
             return entry.finishes;
     return false;
 }
-
-// A locale table as the layouts' translation service.
-struct LocaleTable : KX::LocaleService {
-    explicit LocaleTable(KX::Locale& l) : locale(l) {}
-    void Refresh() override {}
-    const KX::TString& GetByName(const char* text) override { return locale.GetByName(text); }
-    const KX::TString& GetByNameDirect(const char* name) override { return locale.GetByNameDirect(name); }
-    KX::Locale& locale;
-};
 
 // Where text of `w` x `h` units drawn by `ai` lies: x0, y0, x1, y1.
 void TextRect(const KX::Layout_AnimationItem& ai, float w, float h, float rect[4]) {
@@ -466,7 +452,7 @@ TEST_F(GameLayoutsOnScreen, EveryTextFitsItsBoxInEveryLanguage) {
     for (const char* language : kLanguages) {
         KX::Locale locale;
         ASSERT_TRUE(KX::LocaleFromXML::Load(locale, (kBuiltRes + "/locale.xml").c_str(), language));
-        LocaleTable service(locale);
+        KXTest::LocaleTable service(locale);
         for (const auto& size : sizes) {
             KX::screen_width = size[0];
             KX::screen_height = size[1];

@@ -12,18 +12,13 @@
 #include "game/base/game_info.h"
 #include "game/rules/level_names.h"
 #include "game/rules/levels.h"
+#include "tests/support/locale_table.h"
 
 namespace {
 
 const std::string kBuiltRes = ZUBRIK_BUILT_RES;
 
-struct LocaleTable : KX::LocaleService {
-    explicit LocaleTable(KX::Locale& l) : locale(l) {}
-    void Refresh() override {}
-    const KX::TString& GetByName(const char* text) override { return locale.GetByName(text); }
-    const KX::TString& GetByNameDirect(const char* name) override { return locale.GetByNameDirect(name); }
-    KX::Locale& locale;
-};
+using KXTest::LocaleTable;
 
 class BuiltLevelNames : public ::testing::Test {
 protected:

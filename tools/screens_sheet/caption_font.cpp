@@ -42,6 +42,16 @@ std::vector<unsigned> CodePoints(const std::string& text) {
     return out;
 }
 
+// The kerning between glyphs `previous` and `index` of `f`, in 26.6 units;
+// 0 when either is missing or the face has none.
+long Kerning(FT_Face f, FT_UInt previous, FT_UInt index) {
+    FT_Vector kern;
+    if (!previous || !index || !FT_HAS_KERNING(f) ||
+        FT_Get_Kerning(f, previous, index, FT_KERNING_DEFAULT, &kern) != 0)
+        return 0;
+    return kern.x;
+}
+
 }  // namespace
 
 CaptionFont::CaptionFont() = default;
@@ -86,11 +96,7 @@ int CaptionFont::Width(const std::string& text) const {
     FT_UInt previous = 0;
     for (unsigned code : CodePoints(text)) {
         const FT_UInt index = FT_Get_Char_Index(f, code);
-        if (previous && index && FT_HAS_KERNING(f)) {
-            FT_Vector kern;
-            if (FT_Get_Kerning(f, previous, index, FT_KERNING_DEFAULT, &kern) == 0)
-                pen += kern.x;
-        }
+        pen += Kerning(f, previous, index);
         if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT) == 0)
             pen += f->glyph->advance.x;
         previous = index;
@@ -106,11 +112,7 @@ void CaptionFont::Draw(Image& canvas, const std::string& text, int x, int baseli
     FT_UInt previous = 0;
     for (unsigned code : CodePoints(text)) {
         const FT_UInt index = FT_Get_Char_Index(f, code);
-        if (previous && index && FT_HAS_KERNING(f)) {
-            FT_Vector kern;
-            if (FT_Get_Kerning(f, previous, index, FT_KERNING_DEFAULT, &kern) == 0)
-                pen += kern.x;
-        }
+        pen += Kerning(f, previous, index);
         previous = index;
         if (FT_Load_Glyph(f, index, FT_LOAD_RENDER) != 0)
             continue;
