@@ -33,6 +33,7 @@
 #include "game/match/hud_pointer.h"
 #include "game/match/in_game.h"
 #include "tests/support/locale_table.h"
+#include "tests/tools/built_res_screen.h"
 #include "tests/support/gl/gl_window_test.h"
 
 namespace {
@@ -302,17 +303,8 @@ protected:
     void SetUp() override {
         if (!OpenWindow("game layouts", kWidth, kHeight))
             GTEST_SKIP() << skip_reason;
-        KX::Resources& registry = *KX::Resources::Access();
-        KX::RegisterRenderResources(registry);
-        registry.SetResourceFolder((kBuiltRes + "/").c_str());
-        ASSERT_TRUE(registry.Initialize(0, 0));
+        ASSERT_TRUE(ZubrikTest::UseBuiltResources(kBuiltRes, kWidth, kHeight));
         ASSERT_TRUE(KX::LocaleFromXML::Load(english, (kBuiltRes + "/locale.xml").c_str(), "en"));
-        KX::screen_width = kWidth;
-        KX::screen_height = kHeight;
-        KX::viewport[0] = KX::viewport[1] = 0;
-        KX::viewport[2] = kWidth;
-        KX::viewport[3] = kHeight;
-        KX::RAL::Viewport(0, 0, kWidth, kHeight);
     }
     void TearDown() override {
         KX::Resources::Access()->Clear();

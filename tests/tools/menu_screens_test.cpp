@@ -24,6 +24,7 @@
 #include "game/rules/levels.h"
 #include "game/screens/level_select.h"
 #include "tests/support/gl/gl_window_test.h"
+#include "tests/tools/built_res_screen.h"
 
 namespace {
 
@@ -77,16 +78,7 @@ protected:
     void SetUp() override {
         if (!OpenWindow("menu screens", kWidth, kHeight))
             GTEST_SKIP() << skip_reason;
-        KX::Resources& registry = *KX::Resources::Access();
-        KX::RegisterRenderResources(registry);
-        registry.SetResourceFolder((kBuiltRes + "/").c_str());
-        ASSERT_TRUE(registry.Initialize(0, 0));
-        KX::screen_width = kWidth;
-        KX::screen_height = kHeight;
-        KX::viewport[0] = KX::viewport[1] = 0;
-        KX::viewport[2] = kWidth;
-        KX::viewport[3] = kHeight;
-        KX::RAL::Viewport(0, 0, kWidth, kHeight);
+        ASSERT_TRUE(ZubrikTest::UseBuiltResources(kBuiltRes, kWidth, kHeight));
         // The catalogue is scrambled with the game's key.
         saved_key = KX::TextCrypt::key;
         KX::TextCrypt::key = Zubrik::DataFileKey();

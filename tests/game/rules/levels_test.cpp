@@ -28,6 +28,16 @@ using ZubrikTest::WriteCatalogue;
 const std::vector<std::string> kSimple = {
     "AAAA.........", "", "", "", "", "", "", "", "", "", "", "", "", ".....H......."};
 
+// One level image ("lvl1.png") in `folder` and the scrambled catalogue
+// `xml` beside it, which need not match the image.
+void WriteOneLevelCatalogue(const std::string& folder, const std::string& xml) {
+    WriteCatalogue(folder, {LevelPixels({"A"})});
+    KX::TString text(xml.c_str());
+    KX::TextCrypt::EnCrypt(text, false);
+    KX::SaveFile((folder + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
+                 text.Length(), KX::PathID::AsIs);
+}
+
 class LevelsTest : public ::testing::Test {
 protected:
     KXTest::TempHome folder;
@@ -105,11 +115,7 @@ TEST_F(LevelsTest, EveryUnusableCatalogueSaysWhy) {
 
 TEST_F(LevelsTest, LevelNamesCannotLeaveTheFolder) {
     std::string xml = "<levels><level value=\"../secret\"/><level value=\"lvl1\"/></levels>";
-    KX::TString text(xml.c_str());
-    KX::TextCrypt::EnCrypt(text, false);
-    WriteCatalogue(folder.Path(), {LevelPixels({"A"})});
-    KX::SaveFile((folder.Path() + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
-                 text.Length(), KX::PathID::AsIs);
+    WriteOneLevelCatalogue(folder.Path(), xml);
     Levels levels(folder.Path());
     ASSERT_EQ(levels.Count(), 3u);  // the bad entry keeps its number
     EXPECT_TRUE(levels.At(1).file_name.empty());
@@ -118,11 +124,7 @@ TEST_F(LevelsTest, LevelNamesCannotLeaveTheFolder) {
 
 TEST_F(LevelsTest, LevelsKeepTheirNamesFromTheCatalogue) {
     std::string xml = "<levels><level value=\"lvl1\" name=\"Cat &amp; mouse\"/><level value=\"lvl1\"/></levels>";
-    KX::TString text(xml.c_str());
-    KX::TextCrypt::EnCrypt(text, false);
-    WriteCatalogue(folder.Path(), {LevelPixels({"A"})});
-    KX::SaveFile((folder.Path() + "/levels.xml").c_str(), reinterpret_cast<const unsigned char*>(text.c_str()),
-                 text.Length(), KX::PathID::AsIs);
+    WriteOneLevelCatalogue(folder.Path(), xml);
     Levels levels(folder.Path());
     ASSERT_EQ(levels.Count(), 3u);
     EXPECT_EQ(levels.At(0).title, "");  // the placeholder
