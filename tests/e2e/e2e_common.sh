@@ -33,11 +33,18 @@ fail() {
 
 # run EXPECTED_STATUS ARGS...: runs zubrik with ARGS, its output in out.txt
 # and err.txt, within E2E_TIMEOUT seconds (default 120); fails on another
-# exit status.
+# exit status. A run whose window could not reach the display server (the
+# virtual display now and then turns a connection away while the suite
+# opens many windows at once) is tried again, twice at most.
 run() {
     local expected=$1
     shift
-    timeout "${E2E_TIMEOUT:-120}" "$zubrik" "$@" >out.txt 2>err.txt
-    local status=$?
+    local status attempt
+    for attempt in 1 2 3; do
+        timeout "${E2E_TIMEOUT:-120}" "$zubrik" "$@" >out.txt 2>err.txt
+        status=$?
+        [ "$status" -ne "$expected" ] && grep -q "cannot open the display" err.txt || break
+        sleep 1
+    done
     [ "$status" -eq "$expected" ] || fail "exit status $status, expected $expected"
 }
