@@ -751,18 +751,31 @@ void InGame::Render() {
     KX::GameState::Render();
 }
 
+void InGame::ClearView(const PlayerInGame& seat, int x0, int width, int height) {
+    // The clear honours the scissor test, which the panels drawn last frame
+    // may have left on. The views together cover the window, so a lone
+    // seat's clear is whole and a duel's two halves are cut with a scissor.
+    if (num_players == 2) {
+        RAL::ScissorScreen(x0, 0, width, height);
+        RAL::EnableRenderFlag(RAL::RenderFlag_ScissorTest);
+    } else {
+        RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
+    }
+    RAL::ApplyCurrentStates();
+    float rgb[3];
+    seat.ViewColour(rgb);
+    RAL::ClearColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
+    RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
+    RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
+}
+
 void InGame::DrawFields() {
     const int w = game_manager->DrawableWidth();
     const int h = game_manager->DrawableHeight();
-    // The clear honours the scissor test, which the panels drawn last frame
-    // may have left on: off first, so that the whole window is cleared.
-    RAL::DisableRenderFlag(RAL::RenderFlag_ScissorTest);
-    RAL::ApplyCurrentStates();
-    RAL::ClearColor4f(0.02f, 0.02f, 0.05f, 1.0f);
-    RAL::Clear(RAL::Clear_Color | RAL::Clear_Depth);
     for (u32 i = 0; i < seats.size(); ++i) {
         const int x0 = num_players == 2 ? static_cast<int>(i) * w / 2 : 0;
-        const int vw = num_players == 2 ? w / 2 : w;
+        const int vw = num_players == 2 ? (i == 0 ? w / 2 : w - w / 2) : w;
+        ClearView(*seats[i], x0, vw, h);
         RAL::Viewport(x0, 0, vw, h);
         RAL::MatrixMode(RAL::Matrix_Projection);
         RAL::PushMatrix();

@@ -152,6 +152,9 @@ private:
     bool LoadModels();
     void ReleaseModels();
     void DrawFields();
+    // Clears colour and depth of the window's columns [x0, x0 + width) with
+    // the seat's view colour.
+    void ClearView(const PlayerInGame& seat, int x0, int width, int height);
     // The HUD's "level": the catalogue's current level; the opening
     // shutter's "number", "players" and "level_name".
     void ShowLevelNumber();

@@ -718,13 +718,24 @@ void PlayerInGame::UpdateCamera(float dt) {
     }
 }
 
+void PlayerInGame::ViewColour(float rgb[3]) const {
+    // Behind the win sequence's sky, where its quads leave gaps.
+    static constexpr float kSkyGap[3] = {0.02f, 0.02f, 0.05f};
+    if (ShowsSky()) {
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = kSkyGap[i];
+    } else {
+        background.RimColour(rgb);
+    }
+}
+
 void PlayerInGame::Render(bool two_players) {
     RAL::MatrixMode(RAL::Matrix_ModelView);
     RAL::PushMatrix();
     RAL::LoadIdentity();
     if (two_players)
         RAL::Rotatef(seat == 0 ? -90.0f : 90.0f, 0, 0, 1, false);
-    if (win_timer > 0.0f) {
+    if (ShowsSky()) {
         RAL::PushMatrix();
         camera.Render(seat, two_players, true);
         background.RenderSky(camera);
@@ -747,7 +758,7 @@ void PlayerInGame::Render(bool two_players) {
     RAL::PopMatrix();
     RAL::PushMatrix();
     RAL::Scalef(1.0f / 3.0f);
-    background.Render(true);
+    background.Render(true, ShowsSky());
     RAL::PopMatrix();
     level.Render();
     god_light.Render();

@@ -109,7 +109,14 @@ public:
     void RecreatePlayerVoxels();
     // One frame; adds the worlds' triangle counts to the two sums.
     void Update(float dt, u32& static_triangles, u32& dynamic_triangles);
-    // Draws the seat's field at the current model-view matrix.
+    // The colour the seat's view is to be cleared with before Render: the
+    // rim's while no sky shows (Render then leaves the rim to it), else the
+    // dark behind the sky. RGB 0..1.
+    void ViewColour(float rgb[3]) const;
+    // The win sequence shows the sky behind the box.
+    bool ShowsSky() const { return win_timer > 0.0f; }
+    // Draws the seat's field at the current model-view matrix, over a view
+    // cleared with ViewColour.
     void Render(bool two_players);
     void Die();
     // Destroys the brick at (column, row) by `ball` (null: by the laser).

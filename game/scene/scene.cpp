@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/hash.h"
 #include "engine/render/ral.h"
@@ -115,15 +116,8 @@ void Camera::Render(u32 seat, bool two_players, bool sky) const {
 // --- Background ----------------------------------------------------------------------
 
 Background::Background(KX::Resources* resources)
-    : floor_texture(resources, "playfield"), sky_texture(resources, "sky") {
-    const float e = 51.95f, lo = 0.09289063f, hi = 0.90710938f;
-    floor.Allocate(6);
-    Put(floor, -e, -e, -0.5f, lo, 0.995f, 1);
-    Put(floor, e, -e, -0.5f, hi, 0.995f, 1);
-    Put(floor, -e, e, -0.5f, lo, 0.005f, 1);
-    Put(floor, e, -e, -0.5f, hi, 0.995f, 1);
-    Put(floor, e, e, -0.5f, hi, 0.005f, 1);
-    Put(floor, -e, e, -0.5f, lo, 0.005f, 1);
+    : walls_texture(resources, "playfield"), sky_texture(resources, "sky") {
+    const float e = FloorMesh::kHalf, lo = 0.09289063f, hi = 0.90710938f;
     walls.Allocate(kWallVertices + kRimVertices);
     // v runs 0.005 at the far edge to 0.995 at the near edge.
     auto wv = [](float y) { return y > 0 ? 0.005f : 0.995f; };
@@ -153,17 +147,14 @@ Background::Background(KX::Resources* resources)
 }
 
 void Background::Recolor() {
-    for (SceneVertexList* list : {&floor, &walls})
-        for (u32 i = 0; i < list->vertex_count; ++i) {
-            float* c = ColorOf(*list, i);
-            if (list == &walls && i >= kWallVertices) {
-                c[0] = kRimColour[0];
-                c[1] = kRimColour[1] * tint;
-                c[2] = kRimColour[2] * tint;
-            } else {
-                c[1] = c[2] = c[0] * tint;
-            }
-        }
+    floor.Tint(tint);
+    for (u32 i = 0; i < walls.vertex_count; ++i) {
+        float* c = ColorOf(walls, i);
+        if (i >= kWallVertices)
+            RimColour(c);
+        else
+            c[1] = c[2] = c[0] * tint;
+    }
 }
 
 void Background::Reset() {
@@ -193,21 +184,33 @@ void Background::Update(float dt, float pressure) {
     }
 }
 
-void Background::Render(bool with_walls) {
+void Background::RimColour(float rgb[3]) const {
+    rgb[0] = kRimColour[0];
+    rgb[1] = kRimColour[1] * tint;
+    rgb[2] = kRimColour[2] * tint;
+}
+
+void Background::Render(bool with_walls, bool rim) {
     RAL::ShadeModel(RAL::Shade_Smooth);
     RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
-    floor_texture.Bind();
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
     if (!with_walls) {
         // Under what was drawn before (the bricks), never over it.
-        RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
         RAL::DepthMask(false);
-        DrawList(floor, 0, floor.vertex_count);
-    } else {
-        RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
-        RAL::DepthMask(true);
-        DrawList(walls, 0, kWallVertices);
         RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
-        DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
+        DrawList(floor.base, 0, floor.base.vertex_count);
+        RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
+        RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
+        DrawList(floor.overlay, 0, floor.overlay.vertex_count);
+        RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    } else {
+        RAL::DepthMask(true);
+        walls_texture.Bind();
+        DrawList(walls, 0, kWallVertices);
+        if (rim) {
+            RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
+            DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
+        }
     }
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
 }
@@ -324,48 +327,95 @@ void Shadow::UpdateBallShadows(const Ball* balls, float drop_offset) {
     }
 }
 
-void Shadow::FitQuad() {
-    u32 x0 = kWidth, y0 = kTextureSize, x1 = 0, y1 = 0;
-    for (u32 y = 0; y < kTextureSize; ++y)
-        for (u32 x = 0; x < kWidth; ++x)
-            if (pixels[y * kTextureSize + x] != kShadowNone) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x + 1);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y + 1);
+namespace {
+
+// Which cells of the map show a shadow once filtered: a texel of the
+// cell's 3 x 3 neighbourhood casts one, and not all of a whole neighbourhood
+// lies under bricks (the floor under the inside of a brick area is never
+// seen). `shows` gets Shadow::kWidth x kTextureSize flags, row by row.
+void ShadowCellsShown(const u32* pixels, u8* shows) {
+    constexpr u32 w = Shadow::kWidth, h = Shadow::kTextureSize;
+    // Per texel: 1 casts a shadow, 2 lies under a brick; then per cell the
+    // neighbourhood's any-cast (bit 0) and all-brick (bit 1), first across
+    // each row, then down the columns. Outside the map counts as empty.
+    u8 row[w * h];
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+            u8 any = 0, all = 2;
+            for (u32 i = x > 0 ? x - 1 : 0; i <= std::min(x + 1, w - 1); ++i) {
+                const u32 t = pixels[y * h + i];
+                any |= t != kShadowNone ? 1 : 0;
+                all &= t == kShadowBrick ? 2 : 0;
             }
+            row[y * w + x] = (x > 0 && x + 1 < w) ? (any | all) : any;
+        }
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+            u8 any = 0, all = (y > 0 && y + 1 < h) ? 2 : 0;
+            for (u32 j = y > 0 ? y - 1 : 0; j <= std::min(y + 1, h - 1); ++j) {
+                any |= row[j * w + x] & 1;
+                all &= row[j * w + x] & 2;
+            }
+            shows[y * w + x] = any && !all;
+        }
+}
+
+}  // namespace
+
+void Shadow::FitQuads() {
+    // Runs of shown cells per row; a run repeated in the next rows grows
+    // into one taller rectangle [x0, x1) x [y0, y1).
+    struct Rect {
+        u32 x0, x1, y0, y1;
+    };
+    u8 shows[kWidth * kTextureSize];
+    ShadowCellsShown(pixels, shows);
+    std::vector<Rect> done, open, next;
+    for (u32 y = 0; y <= kTextureSize; ++y) {
+        next.clear();
+        for (u32 x = 0; y < kTextureSize && x < kWidth; ++x) {
+            if (!shows[y * kWidth + x])
+                continue;
+            u32 end = x + 1;
+            while (end < kWidth && shows[y * kWidth + end])
+                ++end;
+            next.push_back({x, end, y, y + 1});
+            x = end;
+        }
+        for (const Rect& r : open) {
+            auto same = std::find_if(next.begin(), next.end(),
+                                     [&](const Rect& n) { return n.x0 == r.x0 && n.x1 == r.x1; });
+            if (same != next.end())
+                same->y0 = r.y0;
+            else
+                done.push_back(r);
+        }
+        open.swap(next);
+    }
     field_quad.vertex_count = 0;
     field_quad.write_offset = 0;
-    if (x1 == 0) {
-        std::memset(fitted, 0, sizeof(fitted));
-        return;
-    }
-    fitted[0] = x0 > 0 ? x0 - 1 : 0;
-    fitted[1] = y0 > 0 ? y0 - 1 : 0;
-    fitted[2] = std::min(x1 + 1, kWidth);
-    fitted[3] = std::min(y1 + 1, kTextureSize);
+    const u32 needed = static_cast<u32>(done.size()) * 6;
+    if (needed > field_quad.capacity)
+        field_quad.Allocate(std::max(needed, 2 * field_quad.capacity));
     // The whole map spans world x -51.75 .. 52.25 over its kWidth used
     // columns and world y from 130.25 down by the same 104 / 78 units per
     // texel row.
     const float texel = 104.0f / kWidth;
     const float left = -51.75f, bottom = 130.25f - texel * kTextureSize;
-    float px[2], py[2], u[2], v[2];
-    for (int i = 0; i < 2; ++i) {
-        px[i] = left + texel * fitted[i * 2];
-        py[i] = bottom + texel * fitted[i * 2 + 1];
-        u[i] = static_cast<float>(fitted[i * 2]) / kTextureSize;
-        v[i] = static_cast<float>(fitted[i * 2 + 1]) / kTextureSize;
-    }
     const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
-    for (const auto& c : corners)
-        Put(field_quad, px[c[0]], py[c[1]], -0.5f, u[c[0]], v[c[1]], 1.0f);
+    for (const Rect& r : done) {
+        const u32 tx[2] = {r.x0, r.x1}, ty[2] = {r.y0, r.y1};
+        for (const auto& c : corners)
+            Put(field_quad, left + texel * tx[c[0]], bottom + texel * ty[c[1]], -0.5f,
+                static_cast<float>(tx[c[0]]) / kTextureSize, static_cast<float>(ty[c[1]]) / kTextureSize, 1.0f);
+    }
 }
 
 void Shadow::Update() {
     if (!dirty)
         return;
     dirty = false;
-    FitQuad();
+    FitQuads();
     if (!texture_id) {
         RAL::GenTextures(1, &texture_id);
         RAL::TexBind2D(texture_id);

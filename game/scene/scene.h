@@ -7,8 +7,9 @@
 //
 // None holds game rules: they read the seat's state. Their updates need no
 // window; Render/RenderSky/Shadow::Update need a current OpenGL context.
-// Textures ("playfield", "sky", "ball_shadow", "godlight") are looked up by
-// name when constructed and held by reference; a missing one draws untextured.
+// Textures ("playfield" for the walls, "sky", "ball_shadow", "godlight") are
+// looked up by name when constructed and held by reference; a missing one
+// draws untextured. The floor is coloured geometry (Zubrik::FloorMesh).
 //
 // The background and the shadow map are built in a space three times the
 // world drawing space and drawn under a scale of 1/3.
@@ -17,7 +18,8 @@
 #include "game/base/game_types.h"
 
 #include "engine/foundation/types.h"
-#include "engine/render/vertex_list.h"
+#include "game/scene/floor_mesh.h"
+#include "game/scene/scene_vertices.h"
 
 namespace KX {
 class VoxelSpace2;
@@ -28,8 +30,6 @@ class Resources;
 namespace Zubrik {
 
 class Ball;
-
-using SceneVertexList = KX::VertexList<float, 3, float, 2, float, 4, float, 0>;
 
 // A shared texture resource held for the lifetime of its owner.
 class TextureRef {
@@ -69,17 +69,24 @@ public:
     // Tint from the duel's pressure 0..1 (0: none).
     void Update(float dt, float pressure);
     // Floor (walls false: depth-tested against what is drawn, writing no
-    // depth) or walls and rim (true: depth-tested and written).
-    void Render(bool walls);
+    // depth) or walls (true: depth-tested and written), with the rim when
+    // `rim` is set.
+    void Render(bool walls, bool rim = true);
+    // The rim's flat colour as drawn now (tinted like the walls), RGB 0..1.
+    // Nothing lies behind the rim but the sky of the win sequence, so while
+    // no sky shows a seat may clear its view with this colour and leave the
+    // rim undrawn: the picture is the same, and a software renderer fills a
+    // quarter of the window once instead of twice.
+    void RimColour(float rgb[3]) const;
     // The win sequence's sky.
     void RenderSky(const Camera& camera);
 
     float pulse_phase = 0.0f;
     float tint = 1.0f;
     float tint_target = 1.0f;
-    TextureRef floor_texture;
+    TextureRef walls_texture;
     TextureRef sky_texture;
-    SceneVertexList floor;
+    FloorMesh floor;
     SceneVertexList walls;
     SceneVertexList sky;
 
@@ -120,14 +127,14 @@ public:
     u32 Get(u32 x, u32 y) const { return pixels[y * kTextureSize + x]; }
     void Clear();
     void UpdateBallShadows(const Ball* balls, float drop_offset);
-    // Uploads the map when dirty, with FitQuad.
+    // Uploads the map when dirty, with FitQuads.
     void Update();
-    // Fits the drawn quad to the texels that cast a shadow, with one texel
-    // of margin round them so that filtering at its edges looks as over the
-    // whole map: no pixel is blended where nothing is cast. Empty when no
-    // texel casts a shadow. `fitted` holds the texel rectangle [x0, x1) x
-    // [y0, y1) it covers (all 0 when empty).
-    void FitQuad();
+    // Fills `field_quad` with rectangles over the cells of the map that show
+    // a shadow once filtered (a texel of the cell's 3 x 3 neighbourhood casts
+    // one), leaving out cells deep inside an area of bricks, whose floor the
+    // bricks hide. Cells are covered once; no pixel is blended where nothing
+    // shows. Empty when no texel casts a shadow.
+    void FitQuads();
     void Render();
     // Forgets the OpenGL texture; the next Render uploads again.
     void Sleep();
@@ -138,7 +145,6 @@ public:
     bool dirty = true;
     u32 texture_id = 0;
     SceneVertexList field_quad;
-    u32 fitted[4] = {0, 0, 0, 0};
     SceneVertexList ball_quads;
     TextureRef ball_texture;
 };

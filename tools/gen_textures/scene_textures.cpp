@@ -1,12 +1,12 @@
 // The textures of the match's scene. Their layouts follow how the scene
 // maps them:
-// - "playfield": one picture for the floor, the side walls and the rim. The
-//   floor takes u 0.0929..0.9071 and v 0.005..0.995 and lies exactly under
-//   the 13 brick columns and 26 rows of 4/3 world units from three rows
-//   above the bricks down to below the pit; the side walls take the strips
-//   left and right of it (u = 0 and 1 at the wall tops), the far wall the
-//   top rows. The rim round the field is drawn flat in the colour of the
-//   top-left texel (50, 60, 102), which the scene writes as a constant.
+// - "playfield": the side walls and the rim. The side walls take the strips
+//   left and right of u = 0.0929..0.9071 (u = 0 and 1 at the wall tops),
+//   v 0.005..0.995 along them; the far wall the top rows. The floor between
+//   is drawn by the game as coloured geometry: here it only carries the
+//   floor's blue gradient, which the walls' bottom edges blend with. The rim
+//   round the field is drawn flat in the colour of the top-left texel
+//   (50, 60, 102), which the scene writes as a constant.
 // - "sky": repeats in both directions; drawn once and again at twice the
 //   frequency added on top.
 // - "laser": the beam, u across it, v along it (30 world units per repeat).
@@ -24,28 +24,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The playfield's texture coordinates of the floor and the world rows they
-// cover (brick row r's top edge lies at world y = (10 - r) * 4/3).
+// The playfield's texture coordinates of the floor between the walls.
 constexpr float kFloorU0 = 0.09289063f, kFloorU1 = 0.90710938f;
 constexpr float kFloorV0 = 0.005f, kFloorV1 = 0.995f;
-constexpr float kFloorHalf = 51.95f / 3.0f;  // world units
-
-float FloorV(float world_y) {
-    return kFloorV0 + (kFloorHalf - world_y) / (2 * kFloorHalf) * (kFloorV1 - kFloorV0);
-}
-
-float RowTopV(float row) {
-    return FloorV((10.0f - row) * 4.0f / 3.0f);
-}
 
 Image Playfield() {
     const int n = 512;
     Image img(n, n, Hex(0x10152B));
     const Colour steel_top = Hex(0x7D8DB8), steel_bottom = Hex(0x343E66);
     const float fu0 = kFloorU0 * n, fu1 = kFloorU1 * n, fv0 = kFloorV0 * n, fv1 = kFloorV1 * n;
-    const float column = (fu1 - fu0) / 13.0f;
-    const float bricks_top = RowTopV(0) * n, bricks_bottom = RowTopV(14) * n;
-    const float rail = FloorV(-12.0f) * n, pit = RowTopV(21) * n;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
@@ -70,27 +57,8 @@ Image Playfield() {
             } else if (py < fv0) {
                 c = steel_bottom;  // the far wall's few rows
             } else {
-                // Floor: deep blue, a lighter panel behind the bricks, a tile
-                // grid on the brick cells, the paddle's rail and the pit.
-                const float depth = (py - fv0) / (fv1 - fv0);
-                c = Mix(Hex(0x1B2450), Hex(0x0E1230), depth);
-                if (py > bricks_top && py < bricks_bottom)
-                    c = Mix(c, Hex(0x26306A), 0.45f);
-                const float cell_x = (px - fu0) / column;
-                const float cell_y = (py - fv0) / ((fv1 - fv0) / 26.0f);
-                const float gx = std::fabs(cell_x - std::round(cell_x)) * column;
-                const float gy = std::fabs(cell_y - std::round(cell_y)) * ((fv1 - fv0) / 26.0f);
-                const float line = std::max(Coverage(gx - 0.7f), Coverage(gy - 0.7f));
-                c = Mix(c, Hex(0x3A4A8C), 0.55f * line);
-                c = Scaled(c, 0.9f + 0.2f * TileFbm(px / 24.0f, py / 24.0f, 21, 4, 3));
-                // The rail the paddle runs on: a cyan glow line.
-                const float r = std::fabs(py - rail);
-                c = Mix(c, Hex(0x4DD0E1), 0.55f * std::exp(-r * r / 6.0f));
-                // The pit below the paddle: a red warning band with stripes.
-                if (py > pit) {
-                    const float stripe = std::fmod(px + py, 24.0f) < 12.0f ? 1.0f : 0.7f;
-                    c = Mix(c, Scaled(Hex(0x6A1B2A), stripe), SmoothStep(pit, pit + 12.0f, py) * 0.8f);
-                }
+                // Under the floor's geometry: its gradient from far to near.
+                c = Mix(Hex(0x1B2450), Hex(0x0E1230), (py - fv0) / (fv1 - fv0));
             }
             c.a = 1;
             img.At(x, y) = c;

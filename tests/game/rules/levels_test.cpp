@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -323,55 +324,87 @@ TEST(Shadow, TexelRules) {
     EXPECT_TRUE(s.dirty);
 }
 
-TEST(Shadow, TheDrawnQuadCoversTheCastingTexelsWithAMargin) {
-    using namespace Zubrik;
-    struct Texel {
-        u32 x, y;
-    };
-    struct Case {
-        std::vector<Texel> texels;
-        u32 fitted[4];  // x0, y0, x1, y1
-    } cases[] = {
-        {{}, {0, 0, 0, 0}},
-        {{{10, 20}}, {9, 19, 12, 22}},
-        {{{10, 20}, {30, 5}}, {9, 4, 32, 22}},
-        {{{0, 0}}, {0, 0, 2, 2}},                                              // clipped at the near edges
-        {{{77, 127}}, {76, 126, 78, 128}},                                     // and at the far ones
-        {{{0, 0}, {77, 127}}, {0, 0, Shadow::kWidth, Shadow::kTextureSize}},  // the whole map
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.texels.size());
-        Shadow s(nullptr);
-        for (const Texel& t : c.texels)
-            s.Set(t.x, t.y, ShadowType_BrickSet);
-        s.FitQuad();
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(s.fitted[i], c.fitted[i]) << i;
-        if (c.texels.empty()) {
-            EXPECT_EQ(s.field_quad.vertex_count, 0u);
-            continue;
-        }
-        ASSERT_EQ(s.field_quad.vertex_count, 6u);
-        // Texel (x, y) of the map lies at world x -51.75 + x * 4/3 and y
-        // 130.25 - (128 - y) * 4/3, at texture coordinates (x, y) / 128.
-        const float texel = 104.0f / 78.0f;
-        for (u32 i = 0; i < 6; ++i) {
+// The cells the shadow's quads cover, each counted once per covering quad.
+std::vector<int> CoveredCells(const Zubrik::Shadow& s) {
+    using Zubrik::Shadow;
+    std::vector<int> cells(Shadow::kWidth * Shadow::kTextureSize, 0);
+    const float texel = 104.0f / 78.0f;
+    for (KX::u32 q = 0; q + 5 < s.field_quad.vertex_count; q += 6) {
+        float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+        for (KX::u32 i = q; i < q + 6; ++i) {
             const KX::Vector3D<float> p = s.field_quad.GetCoord(i);
             const KX::Vector2D<float> uv = s.field_quad.GetTexCoord(i);
-            const u32 tx = uv.x == c.fitted[0] / 128.0f ? c.fitted[0] : c.fitted[2];
-            const u32 ty = uv.y == c.fitted[1] / 128.0f ? c.fitted[1] : c.fitted[3];
-            EXPECT_FLOAT_EQ(uv.x * 128.0f, static_cast<float>(tx)) << i;
-            EXPECT_FLOAT_EQ(uv.y * 128.0f, static_cast<float>(ty)) << i;
-            EXPECT_NEAR(p.x, -51.75f + texel * tx, 1e-3f) << i;
-            EXPECT_NEAR(p.y, 130.25f - texel * (128.0f - ty), 1e-3f) << i;
+            // Texel (x, y) of the map lies at world x -51.75 + x * 4/3 and
+            // y 130.25 - (128 - y) * 4/3, at texture coordinates (x, y) / 128.
+            EXPECT_NEAR(p.x, -51.75f + texel * uv.x * 128.0f, 1e-3f) << i;
+            EXPECT_NEAR(p.y, 130.25f - texel * (128.0f - uv.y * 128.0f), 1e-3f) << i;
+            u0 = std::min(u0, uv.x);
+            u1 = std::max(u1, uv.x);
+            v0 = std::min(v0, uv.y);
+            v1 = std::max(v1, uv.y);
         }
+        for (int y = static_cast<int>(v0 * 128); y < static_cast<int>(v1 * 128); ++y)
+            for (int x = static_cast<int>(u0 * 128); x < static_cast<int>(u1 * 128); ++x)
+                ++cells[y * Shadow::kWidth + x];
+    }
+    return cells;
+}
+
+TEST(Shadow, TheQuadsCoverTheShownCellsOnce) {
+    using namespace Zubrik;
+    struct Block {
+        u32 x0, y0, x1, y1, type;  // texels [x0, x1) x [y0, y1) get `type`
+    };
+    struct Expect {
+        u32 x0, y0, x1, y1;  // cells [x0, x1) x [y0, y1) covered
+        bool covered;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        std::vector<Expect> expect;  // later entries win
+        u32 cells;                   // covered in all
+    } cases[] = {
+        {"nothing cast", {}, {}, 0},
+        {"one texel: its neighbours fade", {{10, 20, 11, 21, ShadowType_BrickSet}}, {{9, 19, 12, 22, true}}, 9},
+        {"brick area: its inside is hidden",
+         {{10, 20, 15, 25, ShadowType_BrickSet}},
+         {{9, 19, 16, 26, true}, {11, 21, 14, 24, false}},
+         49 - 9},
+        {"rubble area: all of it shows", {{10, 20, 15, 25, ShadowType_RubbleSet}}, {{9, 19, 16, 26, true}}, 49},
+        {"bricks at the map's corners",
+         {{0, 0, 3, 3, ShadowType_BrickSet}, {75, 125, 78, 128, ShadowType_BrickSet}},
+         {{0, 0, 4, 4, true}, {1, 1, 2, 2, false}, {74, 124, 78, 128, true}, {76, 126, 77, 127, false}},
+         15 + 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shadow s(nullptr);
+        for (const Block& b : c.blocks)
+            for (u32 y = b.y0; y < b.y1; ++y)
+                for (u32 x = b.x0; x < b.x1; ++x)
+                    s.Set(x, y, b.type);
+        s.FitQuads();
+        EXPECT_EQ(s.field_quad.vertex_count % 6, 0u);
+        const std::vector<int> cells = CoveredCells(s);
+        std::vector<int> wanted(cells.size(), 0);
+        for (const Expect& e : c.expect)
+            for (u32 y = e.y0; y < e.y1; ++y)
+                for (u32 x = e.x0; x < e.x1; ++x)
+                    wanted[y * Shadow::kWidth + x] = e.covered ? 1 : 0;
+        u32 covered = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i], wanted[i]) << "cell " << i % Shadow::kWidth << ", " << i / Shadow::kWidth;
+            covered += cells[i] > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(covered, c.cells);
     }
     // Emptied again, nothing is drawn.
     Shadow s(nullptr);
     s.Set(3, 3, ShadowType_BrickSet);
-    s.FitQuad();
+    s.FitQuads();
     s.Set(3, 3, ShadowType_BrickRemove);
-    s.FitQuad();
+    s.FitQuads();
     EXPECT_EQ(s.field_quad.vertex_count, 0u);
 }
 

@@ -1,6 +1,7 @@
 // The scene's vertex lists: every draw covers only vertices the list holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/scene/scene.h"
@@ -23,16 +24,27 @@ namespace {
 TEST(Scene, BackgroundDrawsOnlyTheVerticesItWrote) {
     KX::test::RecordingGL gl;
     Zubrik::Background background(nullptr);
-    ASSERT_TRUE(AllWrittenVerticesFinite(background.floor));
+    ASSERT_TRUE(AllWrittenVerticesFinite(background.floor.base));
+    ASSERT_TRUE(AllWrittenVerticesFinite(background.floor.overlay));
     ASSERT_TRUE(AllWrittenVerticesFinite(background.walls));
+    // The rim is the walls list's last 18 vertices.
+    const KX::u32 rim = 18;
+    const KX::u32 floor = background.floor.base.vertex_count + background.floor.overlay.vertex_count;
+    const KX::u32 walls = background.walls.vertex_count;
     struct Case {
-        bool walls;
-        const Zubrik::SceneVertexList* list;
-    } cases[] = {{false, &background.floor}, {true, &background.walls}};
+        const char* name;
+        bool walls, rim;
+        KX::u32 longest_list, expected;
+    } cases[] = {
+        {"floor", false, true,
+         std::max(background.floor.base.vertex_count, background.floor.overlay.vertex_count), floor},
+        {"walls and rim", true, true, walls, walls},
+        {"walls without rim", true, false, walls, walls - rim},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.walls ? "walls and rim" : "floor");
+        SCOPED_TRACE(c.name);
         gl.Reset();
-        background.Render(c.walls);
+        background.Render(c.walls, c.rim);
         ASSERT_GT(gl.Count("DrawArrays"), 0u);
         double drawn = 0;
         for (const KX::test::GLCall& call : gl.Calls()) {
@@ -41,12 +53,32 @@ TEST(Scene, BackgroundDrawsOnlyTheVerticesItWrote) {
             const double first = call.args[1], count = call.args[2];
             EXPECT_GE(first, 0);
             EXPECT_GT(count, 0);
-            EXPECT_LE(first + count, c.list->vertex_count);
+            EXPECT_LE(first + count, c.longest_list);
             drawn += count;
         }
-        // Together the draws cover the whole list once.
-        EXPECT_EQ(drawn, c.list->vertex_count);
+        // Together the draws cover what is drawn of the lists once.
+        EXPECT_EQ(drawn, c.expected);
     }
+}
+
+TEST(Scene, RimColourFollowsTheTint) {
+    Zubrik::Background background(nullptr);
+    float calm[3], pressed[3];
+    background.RimColour(calm);
+    for (int i = 0; i < 200; ++i)
+        background.Update(1.0f / 60.0f, 0.5f);
+    background.RimColour(pressed);
+    // Red stays; green and blue fall with the tint, as on the walls.
+    EXPECT_FLOAT_EQ(pressed[0], calm[0]);
+    EXPECT_LT(pressed[1], calm[1]);
+    EXPECT_LT(pressed[2], calm[2]);
+    EXPECT_NEAR(pressed[2] / calm[2], background.tint, 1e-5);
+    // The drawn rim vertices carry the same colour.
+    const float* c = reinterpret_cast<const float*>(background.walls.items +
+                                                    (background.walls.vertex_count - 1) *
+                                                        Zubrik::SceneVertexList::kStride) + 5;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(c[i], pressed[i]);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Zubrik::FloorMesh — the floor of the play box as coloured geometry.
+//
+// The floor covers much of the window, and a software renderer fills
+// untextured, smoothly coloured triangles several times faster than
+// textured ones. So the floor's picture is built from vertex colours:
+// - `base`: opaque strips across the whole floor carrying all that varies
+//   only with depth: the blue gradient, the lighter panel behind the bricks
+//   and the grid lines between the rows;
+// - `overlay`: pieces mixed over the base with (source alpha, one minus
+//   source alpha), in this order: the grid lines between the columns, the
+//   cyan glow of the paddle's rail, the red striped pit under the paddle.
+//
+// Both lists lie in the background's space (three times the world drawing
+// space): x and y in [-kHalf, kHalf], z = kZ. Texture coordinates are 0;
+// draw with texturing off. Every profile across a line is piecewise linear
+// between the vertices, so the lines stay soft at every window size.
+#pragma once
+
+#include <vector>
+
+#include "game/base/game_types.h"
+#include "game/scene/scene_vertices.h"
+
+namespace Zubrik {
+
+class FloorMesh {
+public:
+    // Half the floor's side and its height, in the background's space.
+    static constexpr float kHalf = 51.95f;
+    static constexpr float kZ = -0.5f;
+
+    // Builds both lists untinted.
+    FloorMesh();
+    // Rewrites the green and blue of every vertex as its untinted value
+    // times `tint` (the duel's pressure reddens the box); red is kept.
+    void Tint(float tint);
+
+    SceneVertexList base;
+    SceneVertexList overlay;
+
+private:
+    // Untinted RGBA of every vertex, base first, then overlay.
+    std::vector<float> colours_;
+};
+
+}  // namespace Zubrik
