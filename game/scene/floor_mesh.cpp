@@ -29,19 +29,18 @@ constexpr Rgb kFarBlue = Hex(0x1B2450), kNearBlue = Hex(0x0E1230);
 // bricks' top edge and the bottom of their lowest row.
 constexpr Rgb kPanel = Hex(0x26306A);
 constexpr float kPanelMix = 0.45f, kPanelTop = 40.0f, kPanelBottom = -16.0f;
-// The grid: 13 columns and 26 rows edge to edge. A line is mixed in at
-// kLineMix at its centre, fading out linearly to nothing at `reach` from it.
-// Every line is two thin strips; a software renderer shades such strips in
-// whole 4 x 4 pixel blocks, so each strip saved counts.
+// The grid: 13 columns and 26 rows edge to edge, each line a band of
+// kLineMix, `width` across.
 constexpr Rgb kLine = Hex(0x3A4A8C);
 constexpr float kLineMix = 0.55f;
 constexpr int kColumns = 13, kRows = 26;
-constexpr float kColumnLineReach = 0.35f, kRowLineReach = 0.29f;
+constexpr float kColumnLineWidth = 0.35f, kRowLineWidth = 0.29f;
 // The rail the paddle runs on: a cyan glow kRailMix * exp(-d² / kRailSpread)
-// at distance d from its centre.
+// at distance d from its centre, taken at kRailSteps and linear between
+// (few and wide strips, as with the grid).
 constexpr Rgb kRail = Hex(0x4DD0E1);
 constexpr float kRailY = -36.0f, kRailMix = 0.55f, kRailSpread = 0.252f;
-constexpr float kRailSteps[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.9f, 1.25f};
+constexpr float kRailSteps[] = {0.0f, 0.35f, 1.0f};
 // The pit below the paddle: red mixed in up to kPitMix, reached over
 // kPitFade below its top edge; diagonal stripes of kStripeWidth alternate
 // full and kDarkStripe brightness.
@@ -70,60 +69,35 @@ struct Gathered {
     u32 Count() const { return static_cast<u32>(xy.size() / 2); }
 };
 
-// Distance from `y` to the nearest line between two rows.
-float RowLineDistance(float y) {
-    const float row = 2.0f * kHalf / kRows;
-    const float j = std::round((kHalf - y) / row);
-    return std::fabs(y - (kHalf - j * row));
-}
-
-// Strength 0..1 of a line at distance `d` from its centre.
-float LineProfile(float d, float reach) { return std::clamp(1.0f - d / reach, 0.0f, 1.0f); }
-
 // The base colour at depth `y`, inside the brick panel or not.
 Rgb BaseColour(float y, bool panel) {
-    Rgb c = Mix(kFarBlue, kNearBlue, (kHalf - y) / (2.0f * kHalf));
-    if (panel)
-        c = Mix(c, kPanel, kPanelMix);
-    return Mix(c, kLine, kLineMix * LineProfile(RowLineDistance(y), kRowLineReach));
+    const Rgb c = Mix(kFarBlue, kNearBlue, (kHalf - y) / (2.0f * kHalf));
+    return panel ? Mix(c, kPanel, kPanelMix) : c;
 }
 
 void BuildBase(Gathered& out) {
-    std::vector<float> ys = {kHalf, -kHalf, kPanelTop, kPanelBottom};
-    const float row = 2.0f * kHalf / kRows;
-    for (int j = 0; j <= kRows; ++j)
-        for (float d : {-kRowLineReach, 0.0f, kRowLineReach})
-            ys.push_back(std::clamp(kHalf - j * row + d, -kHalf, kHalf));
-    std::sort(ys.begin(), ys.end(), [](float a, float b) { return a > b; });
-    ys.erase(std::unique(ys.begin(), ys.end(), [](float a, float b) { return a - b < 1e-4f; }), ys.end());
-    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+    const float ys[4] = {kHalf, kPanelTop, kPanelBottom, -kHalf};
+    for (int i = 0; i < 3; ++i) {
         const float top = ys[i], bottom = ys[i + 1];
-        const float mid = 0.5f * (top + bottom);
-        const bool panel = mid > kPanelBottom && mid < kPanelTop;
+        const bool panel = i == 1;
         const Rgb t = BaseColour(top, panel), b = BaseColour(bottom, panel);
         out.Quad({-kHalf, kHalf}, {bottom, top}, {{b, t}, {b, t}}, {{1, 1}, {1, 1}});
     }
 }
 
-void BuildColumnLines(Gathered& out) {
-    const float column = 2.0f * kHalf / kColumns;
-    const float xs[3] = {-kColumnLineReach, 0.0f, kColumnLineReach};
-    const float as[3] = {0.0f, kLineMix, 0.0f};
+// One band of kLineMix per grid line, `width` across, cut at the floor's
+// edges.
+void BuildGridLines(Gathered& out) {
+    const float column = 2.0f * kHalf / kColumns, row = 2.0f * kHalf / kRows;
+    const Rgb c[2][2] = {{kLine, kLine}, {kLine, kLine}};
+    const float a[2][2] = {{kLineMix, kLineMix}, {kLineMix, kLineMix}};
+    for (int j = 0; j <= kRows; ++j) {
+        const float y = kHalf - j * row;
+        out.Quad({-kHalf, kHalf}, {std::max(y - kRowLineWidth / 2, -kHalf), std::min(y + kRowLineWidth / 2, kHalf)}, c, a);
+    }
     for (int k = 0; k <= kColumns; ++k) {
-        const float centre = -kHalf + k * column;
-        for (int i = 0; i < 2; ++i) {
-            float x0 = centre + xs[i], x1 = centre + xs[i + 1];
-            float a0 = as[i], a1 = as[i + 1];
-            // Cut at the floor's side edges, keeping the profile.
-            const float lo = std::max(x0, -kHalf), hi = std::min(x1, kHalf);
-            if (hi <= lo)
-                continue;
-            const float f0 = (lo - x0) / (x1 - x0), f1 = (hi - x0) / (x1 - x0);
-            const float b0 = a0 + (a1 - a0) * f0, b1 = a0 + (a1 - a0) * f1;
-            x0 = lo;
-            x1 = hi;
-            out.Quad({x0, x1}, {-kHalf, kHalf}, {{kLine, kLine}, {kLine, kLine}}, {{b0, b0}, {b1, b1}});
-        }
+        const float x = -kHalf + k * column;
+        out.Quad({std::max(x - kColumnLineWidth / 2, -kHalf), std::min(x + kColumnLineWidth / 2, kHalf)}, {-kHalf, kHalf}, c, a);
     }
 }
 
@@ -213,7 +187,7 @@ FloorMesh::FloorMesh() {
     BuildBase(base_vertices);
     // The order is the order of mixing: lines, then the rail over them,
     // then the pit over both.
-    BuildColumnLines(overlay_vertices);
+    BuildGridLines(overlay_vertices);
     BuildRail(overlay_vertices);
     BuildPit(overlay_vertices);
     Store(base_vertices, base);

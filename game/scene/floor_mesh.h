@@ -3,17 +3,20 @@
 // The floor covers much of the window, and a software renderer fills
 // untextured, smoothly coloured triangles several times faster than
 // textured ones. So the floor's picture is built from vertex colours:
-// - `base`: opaque strips across the whole floor carrying all that varies
-//   only with depth: the blue gradient, the lighter panel behind the bricks
-//   and the grid lines between the rows;
+// - `base`: three opaque quads across the floor: the blue gradient from the
+//   far edge to the near one, lighter on the panel behind the bricks;
 // - `overlay`: pieces mixed over the base with (source alpha, one minus
-//   source alpha), in this order: the grid lines between the columns, the
-//   cyan glow of the paddle's rail, the red striped pit under the paddle.
+//   source alpha), in this order: the grid (one thin band per line between
+//   rows and columns), the cyan glow of the paddle's rail, the red striped
+//   pit under the paddle.
+//
+// Such a renderer shades whole 4 x 4 pixel blocks, so a thin strip costs
+// several times its area: the grid's lines are single bands, and the base
+// has no strips at all.
 //
 // Both lists lie in the background's space (three times the world drawing
 // space): x and y in [-kHalf, kHalf], z = kZ. Texture coordinates are 0;
-// draw with texturing off. Every profile across a line is piecewise linear
-// between the vertices, so the lines stay soft at every window size.
+// draw with texturing off.
 #pragma once
 
 #include <vector>
