@@ -729,6 +729,15 @@ void PlayerInGame::ViewColour(float rgb[3]) const {
     }
 }
 
+void PlayerInGame::RenderBox(Layering layering) {
+    RAL::PushMatrix();
+    RAL::Scalef(1.0f / 3.0f);
+    background.Render(false, false, layering);
+    shadow.Render(layering);
+    background.Render(true, layering == Layering::Behind, layering);
+    RAL::PopMatrix();
+}
+
 void PlayerInGame::Render(bool two_players) {
     RAL::MatrixMode(RAL::Matrix_ModelView);
     RAL::PushMatrix();
@@ -742,24 +751,20 @@ void PlayerInGame::Render(bool two_players) {
         RAL::PopMatrix();
     }
     camera.Render(seat, two_players, false);
-    // The bricks come before the floor: the floor and the shadows on it then
-    // pass the depth test only where no brick covers them, so the renderer
-    // shades none of their pixels in vain. Neither writes depth, so what
-    // follows sees the depth it would see with the floor drawn first.
+    // During play the camera looks into the box from above it, so the box
+    // goes first without depth tests and the bricks cover it. The win
+    // sequence's camera roams: the box is then drawn after the bricks,
+    // depth-tested against them, its rim included.
+    const Layering layering = ShowsSky() ? Layering::Behind : Layering::Under;
+    if (layering == Layering::Under)
+        RenderBox(layering);
     RAL::PushMatrix();
     RAL::Scalef(4.0f / 9.0f);
     RAL::Translate3f(-39.0f, -30.0f, 0.0f);
     brick_world.Render({0, 0, 0}, {220, 142, 2}, 11110, false);
     RAL::PopMatrix();
-    RAL::PushMatrix();
-    RAL::Scalef(1.0f / 3.0f);
-    background.Render(false);
-    shadow.Render();
-    RAL::PopMatrix();
-    RAL::PushMatrix();
-    RAL::Scalef(1.0f / 3.0f);
-    background.Render(true, ShowsSky());
-    RAL::PopMatrix();
+    if (layering == Layering::Behind)
+        RenderBox(layering);
     level.Render();
     god_light.Render();
     RAL::PushMatrix();

@@ -213,6 +213,8 @@ public:
     bool loop_guard = true;
 
 private:
+    // The box: floor, shadows on it, walls (and the rim when layered behind).
+    void RenderBox(Layering layering);
     void WinSequence(float dt);
     void SetupWorlds();
     // The steps of one frame's play, in Update's order.

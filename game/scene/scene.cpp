@@ -190,12 +190,12 @@ void Background::RimColour(float rgb[3]) const {
     rgb[2] = kRimColour[2] * tint;
 }
 
-void Background::Render(bool with_walls, bool rim) {
+void Background::Render(bool with_walls, bool rim, Layering layering) {
+    const bool behind = layering == Layering::Behind;
     RAL::ShadeModel(RAL::Shade_Smooth);
     RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
-    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::SetRenderFlag(RAL::RenderFlag_DepthTest, behind);
     if (!with_walls) {
-        // Under what was drawn before (the bricks), never over it.
         RAL::DepthMask(false);
         RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
         DrawList(floor.base, 0, floor.base.vertex_count);
@@ -204,7 +204,7 @@ void Background::Render(bool with_walls, bool rim) {
         DrawList(floor.overlay, 0, floor.overlay.vertex_count);
         RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
     } else {
-        RAL::DepthMask(true);
+        RAL::DepthMask(behind);
         walls_texture.Bind();
         DrawList(walls, 0, kWallVertices);
         if (rim) {
@@ -212,6 +212,7 @@ void Background::Render(bool with_walls, bool rim) {
             DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
         }
     }
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
 }
 
@@ -428,12 +429,11 @@ void Shadow::Update() {
     RAL::TexImage2D(RAL::Format_RGBA, kTextureSize, kTextureSize, RAL::Type_UnsignedByte, pixels);
 }
 
-void Shadow::Render() {
+void Shadow::Render(Layering layering) {
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
     Update();
     RAL::ShadeModel(RAL::Shade_Smooth);
-    // On the floor only, under the bricks drawn before.
-    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::SetRenderFlag(RAL::RenderFlag_DepthTest, layering == Layering::Behind);
     RAL::DepthMask(false);
     RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
     RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
@@ -446,6 +446,7 @@ void Shadow::Render() {
         DrawList(ball_quads, 0, ball_quads.vertex_count);
         RAL::PopMatrix();
     }
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
     RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
 }

@@ -62,16 +62,30 @@ struct Camera {
     float offset[3];
 };
 
+// How the box's floor, walls and shadows meet the bricks and pieces drawn
+// with them.
+enum class Layering {
+    // Drawn before everything else in the box, with no depth test and no
+    // depth writes: what follows covers it. Holds while the camera looks
+    // into the box from above it, as during play, where no wall can hide
+    // anything in the box. A software renderer spends much of a frame on
+    // depth tests, so this is the cheap way.
+    Under,
+    // Drawn after the bricks, depth-tested against them (the walls write
+    // depth too), for cameras that may see the box from anywhere (the win
+    // sequence).
+    Behind,
+};
+
 class Background {
 public:
     explicit Background(KX::Resources* resources);
     void Reset();
     // Tint from the duel's pressure 0..1 (0: none).
     void Update(float dt, float pressure);
-    // Floor (walls false: depth-tested against what is drawn, writing no
-    // depth) or walls (true: depth-tested and written), with the rim when
-    // `rim` is set.
-    void Render(bool walls, bool rim = true);
+    // Floor (walls false) or walls (true), with the rim when `rim` is set,
+    // layered as `layering` says.
+    void Render(bool walls, bool rim, Layering layering);
     // The rim's flat colour as drawn now (tinted like the walls), RGB 0..1.
     // Nothing lies behind the rim but the sky of the win sequence, so while
     // no sky shows a seat may clear its view with this colour and leave the
@@ -135,7 +149,8 @@ public:
     // bricks hide. Cells are covered once; no pixel is blended where nothing
     // shows. Empty when no texel casts a shadow.
     void FitQuads();
-    void Render();
+    // Draws the map and the ball shadows on the floor, layered as the floor.
+    void Render(Layering layering);
     // Forgets the OpenGL texture; the next Render uploads again.
     void Sleep();
 
