@@ -460,14 +460,29 @@ void Shadow::Sleep() {
 
 // --- GodLight --------------------------------------------------------------------------
 
+namespace {
+
+// The shaft rises from kRaysBottom to the far wall (world units): its light
+// would end at y = 18, fading in from 0 to 0.35 alpha over one texture
+// repeat, but the part behind the far wall is never seen, and the box is
+// drawn without depth during play. So it stops at the wall with the texture
+// coordinate and alpha it has there.
+constexpr float kRaysBottom = -11.0f;
+constexpr float kRaysTop = FloorMesh::kHalf / 3.0f;
+constexpr float kTopV = (kRaysTop - kRaysBottom) / (18.0f - kRaysBottom);
+constexpr float kTopAlpha = 0.35f * kTopV;
+
+}  // namespace
+
 GodLight::GodLight(KX::Resources* resources) : texture(resources, "godlight") {
-    const float p[8][3] = {{-2.5f, 18, -1}, {2.5f, 18, -1}, {2.5f, -11, -1}, {-2.5f, -11, -1},
-                           {-2.5f, 18, 1},  {2.5f, 18, 1},  {2.5f, -11, 1},  {-2.5f, -11, 1}};
+    const float top = kRaysTop, bottom = kRaysBottom;
+    const float p[8][3] = {{-2.5f, top, -1}, {2.5f, top, -1}, {2.5f, bottom, -1}, {-2.5f, bottom, -1},
+                           {-2.5f, top, 1},  {2.5f, top, 1},  {2.5f, bottom, 1},  {-2.5f, bottom, 1}};
     const float t[8][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.1f, 0}, {0.9f, 0}, {0.9f, 1}, {0.1f, 1}};
     const int order[18] = {5, 4, 6, 6, 4, 7, 4, 0, 7, 7, 0, 3, 5, 6, 1, 1, 6, 2};
     rays.Allocate(18);
     for (int i : order) {
-        const float a = p[i][1] > 0 ? 0.35f : 0.0f;
+        const float a = p[i][1] > 0 ? kTopAlpha : 0.0f;
         const float c[4] = {1.0f, 1.0f, 0.5f, a};
         rays.Vertex_3vp2vt4vc(p[i], t[i], c);
     }
@@ -496,8 +511,8 @@ void GodLight::Update(float dt, float paddle_x, float paddle_scale, bool shine) 
         if (v[1] <= 0.0f) {
             v[4] = phase;
         } else {
-            v[4] = phase + 1.0f;
-            v[8] = 0.35f * intensity;
+            v[4] = phase + kTopV;
+            v[8] = kTopAlpha * intensity;
         }
     }
 }

@@ -81,4 +81,26 @@ TEST(Scene, RimColourFollowsTheTint) {
         EXPECT_FLOAT_EQ(c[i], pressed[i]);
 }
 
+// The shaft stops at the far wall with the texture coordinate and alpha
+// that a shaft running on to y = 18 would have there, so cutting it off
+// changes nothing that can be seen.
+TEST(Scene, GodLightStopsAtTheFarWallAsIfCutByIt) {
+    Zubrik::GodLight light(nullptr);
+    light.Update(0.1f, 0.0f, 1.0f, true);
+    const float wall = 51.95f / 3.0f;
+    int top = 0;
+    for (KX::u32 i = 0; i < light.rays.vertex_count; ++i) {
+        const float* v = reinterpret_cast<const float*>(light.rays.items + i * Zubrik::SceneVertexList::kStride);
+        ASSERT_LE(v[1], wall + 1e-4f) << i;
+        if (v[1] <= 0.0f)
+            continue;
+        ++top;
+        const float along = (v[1] + 11.0f) / 29.0f;  // the uncut shaft runs from y = -11 to 18
+        EXPECT_NEAR(v[1], wall, 1e-4f) << i;
+        EXPECT_NEAR(v[4], light.phase + along, 1e-5f) << i;
+        EXPECT_NEAR(v[8], 0.35f * light.intensity * along, 1e-5f) << i;
+    }
+    EXPECT_EQ(top, 9);
+}
+
 }  // namespace
