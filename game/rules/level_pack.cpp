@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -39,13 +37,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool ReadBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 u32 Alpha(u32 pixel) { return pixel >> 24; }
 u32 Rgb(u32 pixel) { return pixel & 0xFFFFFFu; }
@@ -108,7 +99,7 @@ bool ReadPackFile(const std::string& folder, std::string& title, std::string& au
     std::string xml;
     PackXml reader;
     if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxLevelFileBytes ||
-        !ReadBytes(path, xml)) {
+        !ReadWholeFile(path, xml)) {
         problem = path + ": cannot be read";
         return false;
     }
@@ -181,7 +172,7 @@ bool ReadLevelFile(const std::string& path, const Palette& palette, PackLevel& l
                            std::to_string(kMaxLevelFileBytes) + ")");
         return false;
     }
-    if (!ReadBytes(path, data)) {
+    if (!ReadWholeFile(path, data)) {
         problems.push_back(path + ": cannot be read");
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace Zubrik {
@@ -206,6 +208,14 @@ int WalledInBricks(const std::vector<u32>& pixels) {
             if (kind(r, c) == 1 && !reached[r * kLevelColumns + c])
                 ++walled;
     return walled;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 }  // namespace LevelFiles

@@ -83,5 +83,9 @@ BrickCounts CountBricks(const std::vector<u32>& pixels);
 // would open them). A playable level has none.
 int WalledInBricks(const std::vector<u32>& pixels);
 
+// Reads the whole file at `path`, byte for byte, into `out`. False when it
+// cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
 }  // namespace LevelFiles
 }  // namespace Zubrik

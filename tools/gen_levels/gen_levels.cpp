@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,21 +34,13 @@ namespace fs = std::filesystem;
 
 constexpr int kGentleLevels = 5;
 
-bool ReadText(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool WritePng(const fs::path& path, const std::vector<u32>& pixels) {
     return KX::SavePNG(path.string().c_str(), pixels.data(), kImageWidth, kImageHeight);
 }
 
 bool LoadLevel(const fs::path& path, const Palette& palette, LevelSource& level) {
     std::string text, error;
-    if (!ReadText(path, text)) {
+    if (!ReadWholeFile(path.string(), text)) {
         std::fprintf(stderr, "%s: cannot be read\n", path.string().c_str());
         return false;
     }
@@ -76,7 +66,7 @@ int Check(const std::string& res_dir) {
 int Generate(const fs::path& source_dir, const fs::path& res_dir) {
     std::string palette_text, error;
     Palette palette;
-    if (!ReadText(source_dir / "palette.txt", palette_text) || !ParsePalette(palette_text, palette, error)) {
+    if (!ReadWholeFile((source_dir / "palette.txt").string(), palette_text) || !ParsePalette(palette_text, palette, error)) {
         std::fprintf(stderr, "%s: %s\n", (source_dir / "palette.txt").string().c_str(),
                      error.empty() ? "cannot be read" : error.c_str());
         return 1;

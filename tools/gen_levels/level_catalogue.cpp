@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "engine/foundation/text_crypt.h"
 #include "engine/foundation/tstring.h"
@@ -19,13 +17,6 @@ u32 Mix(u32 x) {
     return x ^ (x >> 16);
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // The value of attribute `name` in the element text `tag`, or "".
 std::string Attribute(const std::string& tag, const std::string& name) {
@@ -113,7 +104,7 @@ std::vector<std::string> CheckCatalogue(const std::string& res_dir, const char* 
     std::vector<std::string> problems;
     counts.clear();
     std::string scrambled;
-    if (!ReadFile(res_dir + "/levels.xml", scrambled)) {
+    if (!ReadWholeFile(res_dir + "/levels.xml", scrambled)) {
         problems.push_back("levels.xml cannot be read");
         return problems;
     }
@@ -143,7 +134,7 @@ std::vector<std::string> CheckCatalogue(const std::string& res_dir, const char* 
         std::string data;
         std::vector<unsigned char> rgba;
         unsigned long w = 0, h = 0;
-        if (!ReadFile(res_dir + "/" + file, data) ||
+        if (!ReadWholeFile(res_dir + "/" + file, data) ||
             KX::decodePNG(rgba, w, h, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 0) {
             problems.push_back(label + "missing or not a PNG");
             sums.push_back(0);

@@ -34,6 +34,7 @@ using Zubrik::LevelFiles::LevelSource;
 using Zubrik::LevelFiles::Palette;
 using Zubrik::LevelFiles::ParseLevelSource;
 using Zubrik::LevelFiles::ParsePalette;
+using Zubrik::LevelFiles::ReadWholeFile;
 using Zubrik::LevelFiles::WalledInBricks;
 
 // The game's per-image checksum over 364 pixels; transparent pixels count as
