@@ -424,10 +424,7 @@ void PlayerInGame::ForceStopLaserSfx() {
     laser_sfx_stopped = true;
 }
 
-void PlayerInGame::Sleep() {
-    shadow.Sleep();
-    ForceStopLaserSfx();
-}
+void PlayerInGame::Sleep() { ForceStopLaserSfx(); }
 
 void PlayerInGame::FocusWinningBrick(float t, float s) {
     camera.intensity_target = 120.0f;

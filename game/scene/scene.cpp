@@ -12,6 +12,7 @@
 #include "engine/voxel/voxel_space.h"
 #include "game/rules/ball.h"
 #include "game/rules/field_geometry.h"
+#include "game/scene/shadow_mesh.h"
 
 namespace Zubrik {
 
@@ -248,19 +249,13 @@ void Background::RenderSky(const Camera& camera) {
 
 Shadow::Shadow(KX::Resources* resources) : ball_texture(resources, "ball_shadow") {
     std::memset(pixels, 0, sizeof(pixels));
-    field_quad.Allocate(6);
     ball_quads.Allocate(18);
 }
 
-Shadow::~Shadow() {
-    if (texture_id && RAL::glContext)
-        RAL::DeleteTextures(1, &texture_id);
-}
-
 void Shadow::Set(u32 x, u32 y, u32 type) {
-    if (x >= kWidth || y >= kTextureSize)
+    if (x >= kWidth || y >= kHeight)
         return;
-    u32& t = pixels[y * kTextureSize + x];
+    u32& t = pixels[y * kWidth + x];
     const u32 old = t;
     switch (type) {
     case ShadowType_FaintIfEmpty:
@@ -328,117 +323,30 @@ void Shadow::UpdateBallShadows(const Ball* balls, float drop_offset) {
     }
 }
 
-namespace {
-
-// Which cells of the map show a shadow once filtered: a texel of the
-// cell's 3 x 3 neighbourhood casts one, and not all of a whole neighbourhood
-// lies under bricks (the floor under the inside of a brick area is never
-// seen). `shows` gets Shadow::kWidth x kTextureSize flags, row by row.
-void ShadowCellsShown(const u32* pixels, u8* shows) {
-    constexpr u32 w = Shadow::kWidth, h = Shadow::kTextureSize;
-    // Per texel: 1 casts a shadow, 2 lies under a brick; then per cell the
-    // neighbourhood's any-cast (bit 0) and all-brick (bit 1), first across
-    // each row, then down the columns. Outside the map counts as empty.
-    u8 row[w * h];
-    for (u32 y = 0; y < h; ++y)
-        for (u32 x = 0; x < w; ++x) {
-            u8 any = 0, all = 2;
-            for (u32 i = x > 0 ? x - 1 : 0; i <= std::min(x + 1, w - 1); ++i) {
-                const u32 t = pixels[y * h + i];
-                any |= t != kShadowNone ? 1 : 0;
-                all &= t == kShadowBrick ? 2 : 0;
-            }
-            row[y * w + x] = (x > 0 && x + 1 < w) ? (any | all) : any;
-        }
-    for (u32 y = 0; y < h; ++y)
-        for (u32 x = 0; x < w; ++x) {
-            u8 any = 0, all = (y > 0 && y + 1 < h) ? 2 : 0;
-            for (u32 j = y > 0 ? y - 1 : 0; j <= std::min(y + 1, h - 1); ++j) {
-                any |= row[j * w + x] & 1;
-                all &= row[j * w + x] & 2;
-            }
-            shows[y * w + x] = any && !all;
-        }
-}
-
-}  // namespace
-
-void Shadow::FitQuads() {
-    // Runs of shown cells per row; a run repeated in the next rows grows
-    // into one taller rectangle [x0, x1) x [y0, y1).
-    struct Rect {
-        u32 x0, x1, y0, y1;
-    };
-    u8 shows[kWidth * kTextureSize];
-    ShadowCellsShown(pixels, shows);
-    std::vector<Rect> done, open, next;
-    for (u32 y = 0; y <= kTextureSize; ++y) {
-        next.clear();
-        for (u32 x = 0; y < kTextureSize && x < kWidth; ++x) {
-            if (!shows[y * kWidth + x])
-                continue;
-            u32 end = x + 1;
-            while (end < kWidth && shows[y * kWidth + end])
-                ++end;
-            next.push_back({x, end, y, y + 1});
-            x = end;
-        }
-        for (const Rect& r : open) {
-            auto same = std::find_if(next.begin(), next.end(),
-                                     [&](const Rect& n) { return n.x0 == r.x0 && n.x1 == r.x1; });
-            if (same != next.end())
-                same->y0 = r.y0;
-            else
-                done.push_back(r);
-        }
-        open.swap(next);
-    }
-    field_quad.vertex_count = 0;
-    field_quad.write_offset = 0;
-    const u32 needed = static_cast<u32>(done.size()) * 6;
-    if (needed > field_quad.capacity)
-        field_quad.Allocate(std::max(needed, 2 * field_quad.capacity));
-    // The whole map spans world x -51.75 .. 52.25 over its kWidth used
-    // columns and world y from 130.25 down by the same 104 / 78 units per
-    // texel row.
-    const float texel = 104.0f / kWidth;
-    const float left = -51.75f, bottom = 130.25f - texel * kTextureSize;
-    const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
-    for (const Rect& r : done) {
-        const u32 tx[2] = {r.x0, r.x1}, ty[2] = {r.y0, r.y1};
-        for (const auto& c : corners)
-            Put(field_quad, left + texel * tx[c[0]], bottom + texel * ty[c[1]], -0.5f,
-                static_cast<float>(tx[c[0]]) / kTextureSize, static_cast<float>(ty[c[1]]) / kTextureSize, 1.0f);
-    }
-}
-
 void Shadow::Update() {
     if (!dirty)
         return;
     dirty = false;
-    FitQuads();
-    if (!texture_id) {
-        RAL::GenTextures(1, &texture_id);
-        RAL::TexBind2D(texture_id);
-        RAL::TexFilter2D(RAL::Filter_Linear);
-        RAL::TexWrap2D(RAL::Wrap_ClampToEdge, RAL::Wrap_ClampToEdge);
-        RAL::TexGenMipmaps2D(false);
-    } else {
-        RAL::TexBind2D(texture_id);
-    }
-    RAL::TexImage2D(RAL::Format_RGBA, kTextureSize, kTextureSize, RAL::Type_UnsignedByte, pixels);
+    ShadowMeshLayout layout;
+    layout.columns = kWidth;
+    layout.rows = kHeight;
+    layout.origin_x = -51.75f;
+    layout.origin_y = 130.25f - kTexel * kHeight;
+    layout.texel = kTexel;
+    layout.z = FloorMesh::kZ;
+    ShadowMesh::Build(pixels, layout, kShadowBrick, field_mesh);
 }
 
 void Shadow::Render(Layering layering) {
-    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
     Update();
     RAL::ShadeModel(RAL::Shade_Smooth);
     RAL::SetRenderFlag(RAL::RenderFlag_DepthTest, layering == Layering::Behind);
     RAL::DepthMask(false);
     RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
     RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-    RAL::TexBind2D(texture_id);
-    DrawList(field_quad, 0, field_quad.vertex_count);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
+    DrawList(field_mesh, 0, field_mesh.vertex_count);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
     if (ball_quads.vertex_count && ball_texture.texture) {
         RAL::PushMatrix();
         RAL::ScaleXYf(3.0f, 3.0f);
@@ -447,15 +355,7 @@ void Shadow::Render(Layering layering) {
         RAL::PopMatrix();
     }
     RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
-    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
     RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
-}
-
-void Shadow::Sleep() {
-    if (texture_id)
-        RAL::DeleteTextures(1, &texture_id);
-    texture_id = 0;
-    dirty = true;
 }
 
 // --- GodLight --------------------------------------------------------------------------

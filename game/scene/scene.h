@@ -1,15 +1,16 @@
 // The scene that dresses one seat's playfield: Zubrik::Camera (follow-the-ball
 // tilt during play, spinning zoom during the win sequence), Zubrik::Background
 // (floor, walls and rim of the play box, its red tint under pressure, the sky
-// of the win sequence), Zubrik::Shadow (a 78 x 78 shadow map under bricks and
-// pieces plus soft ball shadows) and Zubrik::GodLight (the shaft of light on
-// the paddle).
+// of the win sequence), Zubrik::Shadow (a 78 x 128 shadow map under bricks
+// and pieces plus soft ball shadows) and Zubrik::GodLight (the shaft of light
+// on the paddle).
 //
 // None holds game rules: they read the seat's state. Their updates need no
-// window; Render/RenderSky/Shadow::Update need a current OpenGL context.
+// window; Render and RenderSky need a current OpenGL context.
 // Textures ("playfield" for the walls, "sky", "ball_shadow", "godlight") are
 // looked up by name when constructed and held by reference; a missing one
-// draws untextured. The floor is coloured geometry (Zubrik::FloorMesh).
+// draws untextured. The floor and the shadow map are coloured geometry
+// (Zubrik::FloorMesh, Zubrik::ShadowMesh).
 //
 // The background and the shadow map are built in a space three times the
 // world drawing space and drawn under a scale of 1/3.
@@ -117,7 +118,8 @@ enum ShadowType : u32 {
     ShadowType_BrickSet = 5,
 };
 
-// Texel values of the shadow map (bytes R, G, B, A in memory order).
+// Texel values of the shadow map: the shadow's strength (0 ... 255) in the
+// top byte.
 constexpr u32 kShadowNone = 0;
 constexpr u32 kShadowFaint = 64u << 24;
 constexpr u32 kShadowRubble = 241u << 24;
@@ -126,11 +128,11 @@ constexpr u32 kShadowBrick = 242u << 24;
 class Shadow {
 public:
     explicit Shadow(KX::Resources* resources);
-    ~Shadow();
     Shadow(const Shadow&) = delete;
     Shadow& operator=(const Shadow&) = delete;
 
-    // Applies rule `type` to texel (x, y); x >= 78 or y >= 128 is ignored.
+    // Applies rule `type` to texel (x, y); x >= kWidth or y >= kHeight is
+    // ignored.
     void Set(u32 x, u32 y, u32 type);
     // Clears the map, then every voxel of the front-facing layer 0 of the
     // brick world casts a brick's shadow.
@@ -138,28 +140,26 @@ public:
     // The texels under the brick of grid cell (column, row) cast a brick's
     // shadow (a brick placed while playing).
     void CastBrick(u32 column, u32 row);
-    u32 Get(u32 x, u32 y) const { return pixels[y * kTextureSize + x]; }
+    u32 Get(u32 x, u32 y) const { return pixels[y * kWidth + x]; }
     void Clear();
     void UpdateBallShadows(const Ball* balls, float drop_offset);
-    // Uploads the map when dirty, with FitQuads.
+    // Rebuilds `field_mesh` from the map when the map changed (see
+    // Zubrik::ShadowMesh: the map's soft shadows as coloured geometry,
+    // leaving out the floor that bricks hide). Needs no window.
     void Update();
-    // Fills `field_quad` with rectangles over the cells of the map that show
-    // a shadow once filtered (a texel of the cell's 3 x 3 neighbourhood casts
-    // one), leaving out cells deep inside an area of bricks, whose floor the
-    // bricks hide. Cells are covered once; no pixel is blended where nothing
-    // shows. Empty when no texel casts a shadow.
-    void FitQuads();
     // Draws the map and the ball shadows on the floor, layered as the floor.
     void Render(Layering layering);
-    // Forgets the OpenGL texture; the next Render uploads again.
-    void Sleep();
 
+    // Texel x of the map lies under brick voxel column x, texel y under row
+    // y; in the background's space texel (x, y) spans x from -51.75 + x *
+    // kTexel and y from 130.25 - (kHeight - y) * kTexel, a little down and
+    // right of its voxel.
     static constexpr u32 kWidth = 78;
-    static constexpr u32 kTextureSize = 128;
-    u32 pixels[kTextureSize * kTextureSize];
+    static constexpr u32 kHeight = 128;
+    static constexpr float kTexel = 104.0f / kWidth;
+    u32 pixels[kWidth * kHeight];
     bool dirty = true;
-    u32 texture_id = 0;
-    SceneVertexList field_quad;
+    SceneVertexList field_mesh;
     SceneVertexList ball_quads;
     TextureRef ball_texture;
 };

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/files.h"
@@ -309,7 +311,7 @@ TEST(Shadow, TexelRules) {
     };
     for (const Case& c : cases) {
         Shadow s(nullptr);
-        s.pixels[3 * Shadow::kTextureSize + 2] = c.before;
+        s.pixels[3 * Shadow::kWidth + 2] = c.before;
         s.Set(2, 3, c.type);
         EXPECT_EQ(s.Get(2, 3), c.after) << "type " << c.type;
     }
@@ -324,88 +326,54 @@ TEST(Shadow, TexelRules) {
     EXPECT_TRUE(s.dirty);
 }
 
-// The cells the shadow's quads cover, each counted once per covering quad.
-std::vector<int> CoveredCells(const Zubrik::Shadow& s) {
-    using Zubrik::Shadow;
-    std::vector<int> cells(Shadow::kWidth * Shadow::kTextureSize, 0);
-    const float texel = 104.0f / 78.0f;
-    for (KX::u32 q = 0; q + 5 < s.field_quad.vertex_count; q += 6) {
-        float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
-        for (KX::u32 i = q; i < q + 6; ++i) {
-            const KX::Vector3D<float> p = s.field_quad.GetCoord(i);
-            const KX::Vector2D<float> uv = s.field_quad.GetTexCoord(i);
-            // Texel (x, y) of the map lies at world x -51.75 + x * 4/3 and
-            // y 130.25 - (128 - y) * 4/3, at texture coordinates (x, y) / 128.
-            EXPECT_NEAR(p.x, -51.75f + texel * uv.x * 128.0f, 1e-3f) << i;
-            EXPECT_NEAR(p.y, 130.25f - texel * (128.0f - uv.y * 128.0f), 1e-3f) << i;
-            u0 = std::min(u0, uv.x);
-            u1 = std::max(u1, uv.x);
-            v0 = std::min(v0, uv.y);
-            v1 = std::max(v1, uv.y);
-        }
-        for (int y = static_cast<int>(v0 * 128); y < static_cast<int>(v1 * 128); ++y)
-            for (int x = static_cast<int>(u0 * 128); x < static_cast<int>(u1 * 128); ++x)
-                ++cells[y * Shadow::kWidth + x];
-    }
-    return cells;
-}
-
-TEST(Shadow, TheQuadsCoverTheShownCellsOnce) {
+// The map's mesh lies where its texels do, and follows the map's changes.
+TEST(Shadow, TheMeshLiesUnderItsTexelsAndFollowsTheMap) {
     using namespace Zubrik;
-    struct Block {
-        u32 x0, y0, x1, y1, type;  // texels [x0, x1) x [y0, y1) get `type`
+    // Texel (x, y)'s centre in the background's space.
+    auto centre = [](float x, float y) {
+        return KX::Vector2D<float>{-51.75f + Shadow::kTexel * (x + 0.5f),
+                                   130.25f - Shadow::kTexel * (Shadow::kHeight - y - 0.5f)};
     };
-    struct Expect {
-        u32 x0, y0, x1, y1;  // cells [x0, x1) x [y0, y1) covered
-        bool covered;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Block> blocks;
-        std::vector<Expect> expect;  // later entries win
-        u32 cells;                   // covered in all
-    } cases[] = {
-        {"nothing cast", {}, {}, 0},
-        {"one texel: its neighbours fade", {{10, 20, 11, 21, ShadowType_BrickSet}}, {{9, 19, 12, 22, true}}, 9},
-        {"brick area: its inside is hidden",
-         {{10, 20, 15, 25, ShadowType_BrickSet}},
-         {{9, 19, 16, 26, true}, {11, 21, 14, 24, false}},
-         49 - 9},
-        {"rubble area: all of it shows", {{10, 20, 15, 25, ShadowType_RubbleSet}}, {{9, 19, 16, 26, true}}, 49},
-        {"bricks at the map's corners",
-         {{0, 0, 3, 3, ShadowType_BrickSet}, {75, 125, 78, 128, ShadowType_BrickSet}},
-         {{0, 0, 4, 4, true}, {1, 1, 2, 2, false}, {74, 124, 78, 128, true}, {76, 126, 77, 127, false}},
-         15 + 15},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Shadow s(nullptr);
-        for (const Block& b : c.blocks)
-            for (u32 y = b.y0; y < b.y1; ++y)
-                for (u32 x = b.x0; x < b.x1; ++x)
-                    s.Set(x, y, b.type);
-        s.FitQuads();
-        EXPECT_EQ(s.field_quad.vertex_count % 6, 0u);
-        const std::vector<int> cells = CoveredCells(s);
-        std::vector<int> wanted(cells.size(), 0);
-        for (const Expect& e : c.expect)
-            for (u32 y = e.y0; y < e.y1; ++y)
-                for (u32 x = e.x0; x < e.x1; ++x)
-                    wanted[y * Shadow::kWidth + x] = e.covered ? 1 : 0;
-        u32 covered = 0;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            EXPECT_EQ(cells[i], wanted[i]) << "cell " << i % Shadow::kWidth << ", " << i / Shadow::kWidth;
-            covered += cells[i] > 0 ? 1 : 0;
+    // The alphas of the mesh's vertices at `p`.
+    auto alphas_at = [](const Shadow& s, KX::Vector2D<float> p) {
+        std::vector<float> found;
+        for (KX::u32 i = 0; i < s.field_mesh.vertex_count; ++i) {
+            const KX::Vector3D<float> v = s.field_mesh.GetCoord(i);
+            if (std::fabs(v.x - p.x) < 1e-3f && std::fabs(v.y - p.y) < 1e-3f) {
+                const float* c = reinterpret_cast<const float*>(
+                    s.field_mesh.items + i * SceneVertexList::kStride + 20);
+                found.push_back(c[3]);
+            }
         }
-        EXPECT_EQ(covered, c.cells);
-    }
-    // Emptied again, nothing is drawn.
+        return found;
+    };
     Shadow s(nullptr);
-    s.Set(3, 3, ShadowType_BrickSet);
-    s.FitQuads();
-    s.Set(3, 3, ShadowType_BrickRemove);
-    s.FitQuads();
-    EXPECT_EQ(s.field_quad.vertex_count, 0u);
+    s.Update();
+    EXPECT_EQ(s.field_mesh.vertex_count, 0u) << "nothing cast";
+
+    s.Set(10, 20, ShadowType_RubbleSet);
+    s.Set(77, 127, ShadowType_BrickSet);
+    s.Update();
+    EXPECT_FALSE(s.dirty);
+    for (const auto& [x, y, alpha] : {std::tuple{10, 20, 241}, {77, 127, 242}, {11, 20, 0}}) {
+        const std::vector<float> found = alphas_at(s, centre(x, y));
+        ASSERT_FALSE(found.empty()) << x << ", " << y;
+        for (float a : found)
+            EXPECT_FLOAT_EQ(a, alpha / 255.0f) << x << ", " << y;
+    }
+    for (const KX::Vector3D<float>& v :
+         {s.field_mesh.GetCoord(0), s.field_mesh.GetCoord(s.field_mesh.vertex_count - 1)})
+        EXPECT_FLOAT_EQ(v.z, FloorMesh::kZ) << "on the floor";
+
+    // A change between two strengths waits; emptied, nothing is drawn.
+    const KX::u32 drawn = s.field_mesh.vertex_count;
+    s.Set(10, 20, ShadowType_BrickSet);
+    s.Update();
+    EXPECT_EQ(s.field_mesh.vertex_count, drawn);
+    s.Set(10, 20, ShadowType_BrickRemove);
+    s.Set(77, 127, ShadowType_BrickRemove);
+    s.Update();
+    EXPECT_EQ(s.field_mesh.vertex_count, 0u);
 }
 
 }  // namespace
