@@ -729,9 +729,9 @@ void PlayerInGame::ViewColour(float rgb[3]) const {
 void PlayerInGame::RenderBox(Layering layering) {
     RAL::PushMatrix();
     RAL::Scalef(1.0f / 3.0f);
-    background.Render(false, false, layering);
+    background.RenderFloor(layering);
     shadow.Render(layering);
-    background.Render(true, layering == Layering::Behind, layering);
+    background.RenderWalls(layering == Layering::Behind, layering);
     RAL::PopMatrix();
 }
 

@@ -1,9 +1,7 @@
 #include "game/scene/scene.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "engine/foundation/hash.h"
 #include "engine/render/ral.h"
@@ -191,27 +189,32 @@ void Background::RimColour(float rgb[3]) const {
     rgb[2] = kRimColour[2] * tint;
 }
 
-void Background::Render(bool with_walls, bool rim, Layering layering) {
+void Background::RenderFloor(Layering layering) {
+    RAL::ShadeModel(RAL::Shade_Smooth);
+    RAL::SetRenderFlag(RAL::RenderFlag_DepthTest, layering == Layering::Behind);
+    RAL::DepthMask(false);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    DrawList(floor.base, 0, floor.base.vertex_count);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
+    DrawList(floor.overlay, 0, floor.overlay.vertex_count);
+    RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
+    RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
+    RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);
+}
+
+void Background::RenderWalls(bool rim, Layering layering) {
     const bool behind = layering == Layering::Behind;
     RAL::ShadeModel(RAL::Shade_Smooth);
     RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
     RAL::SetRenderFlag(RAL::RenderFlag_DepthTest, behind);
-    if (!with_walls) {
-        RAL::DepthMask(false);
+    RAL::DepthMask(behind);
+    walls_texture.Bind();
+    DrawList(walls, 0, kWallVertices);
+    if (rim) {
         RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
-        DrawList(floor.base, 0, floor.base.vertex_count);
-        RAL::EnableRenderFlag(RAL::RenderFlag_Blend);
-        RAL::BlendFunc(RAL::Blend_SrcAlpha, RAL::Blend_OneMinusSrcAlpha);
-        DrawList(floor.overlay, 0, floor.overlay.vertex_count);
-        RAL::DisableRenderFlag(RAL::RenderFlag_Blend);
-    } else {
-        RAL::DepthMask(behind);
-        walls_texture.Bind();
-        DrawList(walls, 0, kWallVertices);
-        if (rim) {
-            RAL::DisableRenderFlag(RAL::RenderFlag_Texture2D);
-            DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
-        }
+        DrawList(walls, kWallVertices, walls.vertex_count - kWallVertices);
     }
     RAL::EnableRenderFlag(RAL::RenderFlag_DepthTest);
     RAL::EnableRenderFlag(RAL::RenderFlag_Texture2D);

@@ -84,9 +84,10 @@ public:
     void Reset();
     // Tint from the duel's pressure 0..1 (0: none).
     void Update(float dt, float pressure);
-    // Floor (walls false) or walls (true), with the rim when `rim` is set,
-    // layered as `layering` says.
-    void Render(bool walls, bool rim, Layering layering);
+    // The floor, layered as `layering` says.
+    void RenderFloor(Layering layering);
+    // The walls, with the rim when `rim` is set, layered as `layering` says.
+    void RenderWalls(bool rim, Layering layering);
     // The rim's flat colour as drawn now (tinted like the walls), RGB 0..1.
     // Nothing lies behind the rim but the sky of the win sequence, so while
     // no sky shows a seat may clear its view with this colour and leave the

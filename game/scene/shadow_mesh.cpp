@@ -1,7 +1,6 @@
 #include "game/scene/shadow_mesh.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace Zubrik {
@@ -66,23 +65,6 @@ bool SameCorners(const Rect& a, const Rect& b) {
 }
 
 }  // namespace
-
-float Filtered(const u32* texels, const ShadowMeshLayout& layout, float s, float t) {
-    const float x = s - 0.5f, y = t - 0.5f;
-    const float fx0 = std::floor(x), fy0 = std::floor(y);
-    const float wx = x - fx0, wy = y - fy0;
-    auto clamp = [](float v, u32 count) {
-        return static_cast<u32>(std::min(std::max(v, 0.0f), static_cast<float>(count - 1)));
-    };
-    const u32 xs[2] = {clamp(fx0, layout.columns), clamp(fx0 + 1.0f, layout.columns)};
-    const u32 ys[2] = {clamp(fy0, layout.rows), clamp(fy0 + 1.0f, layout.rows)};
-    auto at = [&](int dx, int dy) {
-        return static_cast<float>(Strength(texels[ys[dy] * layout.columns + xs[dx]]));
-    };
-    const float low = at(0, 0) + (at(1, 0) - at(0, 0)) * wx;
-    const float high = at(0, 1) + (at(1, 1) - at(0, 1)) * wx;
-    return low + (high - low) * wy;
-}
 
 void Build(const u32* texels, const ShadowMeshLayout& layout, u32 hidden_value,
            SceneVertexList& out) {

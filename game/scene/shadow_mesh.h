@@ -42,13 +42,9 @@ namespace ShadowMesh {
 // Strength (0 ... 255) of texel value `value`: its top byte.
 inline u32 Strength(u32 value) { return value >> 24; }
 
-// The filtered strength (0 ... 255) at texel units (s, t) of `texels`
-// (`layout.columns` values a row, `layout.rows` rows, row after row), as
-// the linear filter reads it.
-float Filtered(const u32* texels, const ShadowMeshLayout& layout, float s, float t);
-
-// Replaces the contents of `out` with the mesh of `texels` (laid out as for
-// Filtered). Texels whose value is `hidden_value` lie under a brick.
+// Replaces the contents of `out` with the mesh of `texels`
+// (`layout.columns` values a row, `layout.rows` rows, row after row).
+// Texels whose value is `hidden_value` lie under a brick.
 // Texture coordinates are 0; draw with texturing off, blended with (source
 // alpha, one minus source alpha). `out` grows as needed and keeps its
 // memory.

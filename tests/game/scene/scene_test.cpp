@@ -44,7 +44,10 @@ TEST(Scene, BackgroundDrawsOnlyTheVerticesItWrote) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gl.Reset();
-        background.Render(c.walls, c.rim, Zubrik::Layering::Behind);
+        if (c.walls)
+            background.RenderWalls(c.rim, Zubrik::Layering::Behind);
+        else
+            background.RenderFloor(Zubrik::Layering::Behind);
         ASSERT_GT(gl.Count("DrawArrays"), 0u);
         double drawn = 0;
         for (const KX::test::GLCall& call : gl.Calls()) {

@@ -4,6 +4,7 @@
 // filtered strength is linear, within the filter's twist at corners).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,26 @@ constexpr u32 kBrick = 242u << 24, kRubble = 241u << 24, kFaint = 64u << 24;
 
 const float* VertexOf(const SceneVertexList& list, u32 i) {
     return reinterpret_cast<const float*>(list.items + i * SceneVertexList::kStride);
+}
+
+// The strength (0 ... 255) OpenGL's linear filter reads at texel units
+// (s, t) of a texture of the map's size with clamped edges: what the mesh
+// is to show.
+float Filtered(const u32* texels, const ShadowMeshLayout& layout, float s, float t) {
+    const float x = s - 0.5f, y = t - 0.5f;
+    const float fx0 = std::floor(x), fy0 = std::floor(y);
+    const float wx = x - fx0, wy = y - fy0;
+    auto clamp = [](float v, u32 count) {
+        return static_cast<u32>(std::min(std::max(v, 0.0f), static_cast<float>(count - 1)));
+    };
+    const u32 xs[2] = {clamp(fx0, layout.columns), clamp(fx0 + 1.0f, layout.columns)};
+    const u32 ys[2] = {clamp(fy0, layout.rows), clamp(fy0 + 1.0f, layout.rows)};
+    auto at = [&](int dx, int dy) {
+        return static_cast<float>(ShadowMesh::Strength(texels[ys[dy] * layout.columns + xs[dx]]));
+    };
+    const float low = at(0, 0) + (at(1, 0) - at(0, 0)) * wx;
+    const float high = at(0, 1) + (at(1, 1) - at(0, 1)) * wx;
+    return low + (high - low) * wy;
 }
 
 // A small map with texels set block by block.
@@ -108,7 +129,7 @@ void ExpectShowsTheFilteredMap(const Map& map, u32 hidden_value, const SceneVert
             float f[4];
             bool shows = false, hidden = true;
             for (int k = 0; k < 4; ++k) {
-                f[k] = ShadowMesh::Filtered(map.texels.data(), l, k % 2 ? x1 : x0, k / 2 ? y1 : y0);
+                f[k] = Filtered(map.texels.data(), l, k % 2 ? x1 : x0, k / 2 ? y1 : y0);
                 shows = shows || f[k] > 0.0f;
                 hidden = hidden && corners[k] == hidden_value;
             }
@@ -119,11 +140,12 @@ void ExpectShowsTheFilteredMap(const Map& map, u32 hidden_value, const SceneVert
             // A bilinear patch differs from two flat triangles by at most a
             // quarter of its twist.
             const float twist = std::fabs(f[0] - f[1] - f[2] + f[3]);
-            EXPECT_NEAR(got.strength, ShadowMesh::Filtered(map.texels.data(), l, s, t),
+            EXPECT_NEAR(got.strength, Filtered(map.texels.data(), l, s, t),
                         twist / 4.0f + 1e-3f);
         }
 }
 
+// The reference itself, on a table of centres, halfway points and edges.
 TEST(ShadowMesh, FilteredReadsTheMapAsALinearFilterWithClampedEdges) {
     Map map(4, 3);
     map.Fill(1, 1, 2, 2, kBrick);  // strength 242 at texel (1, 1)
@@ -140,7 +162,7 @@ TEST(ShadowMesh, FilteredReadsTheMapAsALinearFilterWithClampedEdges) {
         {3.5f, 0.75f, 48.0f},         // a quarter of the way up to the empty row
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(ShadowMesh::Filtered(map.texels.data(), map.layout, c.s, c.t), c.want)
+        EXPECT_FLOAT_EQ(Filtered(map.texels.data(), map.layout, c.s, c.t), c.want)
             << "(" << c.s << ", " << c.t << ")";
 }
 
